@@ -1,0 +1,179 @@
+#pragma once
+
+#include "controls/Menu.h"
+#include "platform/HostName.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <exception>
+#include <memory>
+
+namespace qlm {
+
+class Dlg_Mail;
+class DialogModel;
+class Presenter;
+class WindowModel;
+
+// The application object: exactly one exists while the program runs. It
+// starts the program, owns the per-user folders, the application-wide
+// settings and the registry of document windows, and offers the services
+// every part shares (alerts, dialogs, error log).
+class Main : public QObject {
+    Q_OBJECT
+public:
+    // Alert icons.
+    enum { AlertNote = 0, AlertCaution = 1, AlertStop = 2 };
+
+    // The presenter must outlive Main.
+    explicit Main(Presenter &presenter, QObject *parent = nullptr);
+    ~Main() override;
+
+    static Main *instance();
+    // "QLM " and the program's long version: how outgoing mail names the program.
+    static QString mailerVersion();
+    Presenter &presenter() const { return *m_presenter; }
+
+    // ---- Start-up and application events ----
+    void Open();
+    void NewDocument();
+    void Activate();
+    void Deactivate();
+    // Returns true: every exception counts as handled.
+    bool UnhandledException(std::exception_ptr e);
+
+    void Prefs_CreateFolders();
+    void Prefs_CopyOldFiles();
+    QString Prefs_GetHostName() const;
+    // Preferences: Prefs_Load sets the defaults, then reads the file.
+    void Prefs_SetDefaults();
+    void Prefs_Load();
+    void Prefs_Save();
+
+    // ---- Window registry ----
+    void Interface_UpdateWindowMenu(const QString &title);
+    // Removes a closing window from the registry and the Window menu.
+    void Interface_WindowClosed(Dlg_Mail *window);
+    // Brings WindowPtr(tag) to the front (a Window-menu choice).
+    void Interface_BringToFront(int windowNumber);
+    void Document_SetSize();
+    // A new untitled document window, registered and sized.
+    Dlg_Mail *Document_NewWindow();
+
+    // ---- Shared services ----
+    bool ShowAlert(const QString &message, bool withCancel = false, int type = AlertNote,
+                   WindowModel *parentWindow = nullptr);
+    void ShowDialog(DialogModel &dialog, WindowModel *parentWindow, bool modal);
+    void Log_Exception(const QString &where, const QString &what);
+    void Log_DebugInfo(int, const char *, const char *) {}
+    // The error-log file of the given day.
+    QString errorLogPath(const QDate &day) const;
+
+    // ---- Menu commands handled here ----
+    void Menu_PageSetup();
+    void Menu_Help();
+    void Menu_SupportPage();
+    void Menu_HomePage();
+
+    // ---- Where things are (set before Open() to relocate, as tests do) ----
+    QString applicationFolder; // the folder holding the program
+    ShellRunner shell;         // runs the host-name commands
+
+    // ---- Properties ----
+    bool Startingup = false;
+    QString Folder_Prefs;
+    QString Folder_Documents;
+    QString Folder_Lists;
+    QString Folder_ConnectionLogs;
+    QString Folder_ErrorLogs;
+    QString Folder_Trash;
+    QString SpellingCheckerFile; // empty: none
+    QString Prefs_AppVersion;
+    QString Prefs_MailerVersion;
+    int MaxConnections = 50;
+    int Prefs_SMTPRetries = 5;
+    int Prefs_SMTPTimeOut = 120000;
+    int Prefs_SMTPChunkSize = 65536;
+    int Prefs_SMTPSendWait = 0;
+    int ComputerSpeed = 0;
+    int SystemVersion = 0;
+    QString Prefs_HostName;
+    bool isAEVDriven = false;
+    bool isSpellingDialogOpen = false;
+    bool Activated = false;
+    bool SendAnyway = false;
+    QString AlertMessage;
+    bool AlertOkCancelBtn = false;
+    int AlertType = AlertNote;
+    bool AlertResult = false;
+    QPointer<WindowModel> ParentWindow;
+    bool RefreshWindow = false;
+
+    // Window registry.
+    QPointer<Dlg_Mail> MailDlg;
+    QPointer<Dlg_Mail> ActiveWindow;
+    int Window_Number = -1;
+    QList<QPointer<Dlg_Mail>> WindowPtr;
+    QList<QPointer<Dlg_Mail>> OpenedDoc;
+    int RecentDocumentsCounter = -1;
+    int HyperlinksCounter = -1;
+
+    // Menus and their texts.
+    Menu WindowMenu{QStringLiteral("WindowMenu")};
+    QString HelpItemText;
+    QString AboutItemText;
+    QString HomePageItemText;
+
+    // Application preferences, with the defaults of Prefs_SetDefaults.
+    QString Prefs_CharType;
+    int Prefs_CharSize = 0;
+    int Prefs_DefaultCharEncoding = 0;
+    QString Prefs_DefaultAccount;
+    QString Prefs_DefaultList;
+    int Prefs_NewDocAtStartup = 0;
+    QString Prefs_PrinterSettings;
+    std::array<QString, 21> Default_Tag_Opt; // 1 to 20; entry 0 unused
+    int Prefs_Recipients_Titlecase = 0;
+    int Prefs_Recipients_DupCheck = 0;
+    int Prefs_ExtractRecipientName = 0;
+    int Prefs_CreateErrorReport = 0;
+    int Prefs_DeliveryReport = 0;
+    int Prefs_DeliveryReportType = 0;
+    int Prefs_DeliveryReportToSender = 0;
+    QString Prefs_DeliveryReportToOther;
+    int Prefs_DeliveryNumber = 0;
+    QString Prefs_SampleText;
+    int Prefs_PreviewOnDelivery = 0;
+    int Prefs_SaveConnectionLog = 0;
+    int Prefs_SaveAddressList = 0;
+    int Prefs_SpellCheckingAsYouType = 0;
+    int Prefs_ReconnectOnConnectionDrop = 0;
+    QString Prefs_ReconnectOnConnectionDropDelay;
+
+    static const char *const SupportPageUrl;
+    static const char *const HomePageUrl;
+
+signals:
+    // Menus must refresh their enabled and checked states.
+    void menusNeedUpdate();
+
+private:
+    void moveOldSettingsFile(const QString &oldName, const QString &newName);
+    void moveOldFolder(const QString &name, const QString &target);
+    void beginMoving();
+    QString trashDestination(const QString &name) const;
+
+    Presenter *m_presenter;
+    std::unique_ptr<DialogModel> m_progress;
+    bool m_firstNewDocumentDone = false;
+};
+
+// Writes text read in the old installation's 8-bit encoding as UTF-8.
+QByteArray convertOldTextToUtf8(const QByteArray &bytes);
+
+} // namespace qlm

@@ -1,0 +1,24 @@
+// Test entry point: every test process gets a home and configuration folder
+// of its own, so nothing a test writes reaches the real user folders and
+// tests never see each other's files.
+#include <gtest/gtest.h>
+
+#include "app/GuardedApplication.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    qputenv("LANG", "C.UTF-8");
+
+    qlm::GuardedApplication<QCoreApplication> app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
