@@ -1,12 +1,14 @@
 #include "app/Main.h"
 
 #include "app/Dlg_AlertSmall.h"
+#include "app/Dlg_Prefs.h"
 #include "app/Exceptions.h"
 #include "controls/Presenter.h"
 #include "document/Dlg_Mail.h"
 #include "mime/moToolbox.h"
 #include "platform/FileLock.h"
 #include "platform/MacRoman.h"
+#include "platform/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,6 +83,8 @@ Main::Main(Presenter &presenter, QObject *parent) : QObject(parent), m_presenter
     applicationFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     shell = runShellCommand;
     Prefs_SetDefaults();
+    Interface_ResetHyperlinksMenu();
+    RecentBase = MenuItem{QStringLiteral("Nessuno"), QString(), QString(), true, true, false};
     connect(&WindowMenu, &Menu::action, this, [this](const QVariant &tag) { Interface_BringToFront(tag.toInt()); });
 }
 
@@ -123,8 +127,8 @@ void Main::Open()
     isSpellingDialogOpen = false;
 
     Window_Number = -1;
-    RecentDocumentsCounter = -1;
-    HyperlinksCounter = -1;
+    RecentItem_Number = -1;
+    HyperLinks_Number = -1;
     while (WindowMenu.count() > 0)
         WindowMenu.remove(0);
     MenuItem templ;
@@ -276,39 +280,6 @@ void Main::Prefs_CopyOldFiles()
 
 QString Main::Prefs_GetHostName() const { return HostName::lookUp(shell); }
 
-void Main::Prefs_SetDefaults()
-{
-    Prefs_CharType = QStringLiteral("Monaco");
-    Prefs_CharSize = 10;
-    Prefs_DefaultCharEncoding = 0;
-    Prefs_DefaultAccount.clear();
-    Prefs_DefaultList.clear();
-    Prefs_NewDocAtStartup = 1;
-    Prefs_PrinterSettings.clear();
-    for (int i = 1; i <= 20; ++i)
-        Default_Tag_Opt[i] = QStringLiteral("Opt") + QString::number(i);
-    Prefs_Recipients_Titlecase = 1;
-    Prefs_Recipients_DupCheck = 1;
-    Prefs_ExtractRecipientName = 1;
-    Prefs_CreateErrorReport = 1;
-    Prefs_DeliveryReport = 1;
-    Prefs_DeliveryReportType = 0;
-    Prefs_DeliveryReportToSender = 1;
-    Prefs_DeliveryReportToOther.clear();
-    Prefs_DeliveryNumber = 0;
-    Prefs_SampleText =
-        QStringLiteral("Quilmar Mailer è un programma completo per il mail-merge e l'invio massivo di posta.");
-    Prefs_PreviewOnDelivery = 0;
-    Prefs_SaveConnectionLog = 1;
-    Prefs_SaveAddressList = 1;
-    Prefs_SpellCheckingAsYouType = 1;
-    Prefs_ReconnectOnConnectionDrop = 1;
-    Prefs_ReconnectOnConnectionDropDelay = QStringLiteral("00:00:15");
-}
-
-void Main::Prefs_Load() { Prefs_SetDefaults(); }
-
-void Main::Prefs_Save() {}
 
 // ---------------------------------------------------------------------------
 // Window registry
@@ -417,6 +388,7 @@ Dlg_Mail *Main::Document_NewWindow()
     Interface_UpdateWindowMenu(QString());
     Document_SetSize();
     ActiveWindow = w;
+    w->Open();
     return w;
 }
 
@@ -466,6 +438,25 @@ void Main::Log_Exception(const QString &where, const QString &what)
         f.write(line.toUtf8());
 }
 
+SecretStore &Main::secretStore()
+{
+    if (!m_secrets)
+        m_secrets = makeDefaultSecretStore();
+    return *m_secrets;
+}
+
+void Main::setSecretStore(std::unique_ptr<SecretStore> store) { m_secrets = std::move(store); }
+
+void Main::warnIfSecretsAreNotKept(Dlg_Mail *doc)
+{
+    if (m_warnedAboutSecrets || !doc || !dynamic_cast<MemorySecretStore *>(&secretStore()))
+        return;
+    m_warnedAboutSecrets = true;
+    doc->Interface_ShowStatusMessage(
+        QStringLiteral("Nessun portachiavi disponibile: le password valgono solo fino all'uscita dal programma."),
+        Dlg_Mail::StatusWarning, false);
+}
+
 // ---------------------------------------------------------------------------
 // Menu commands
 
@@ -476,6 +467,13 @@ void Main::Menu_PageSetup()
         return;
     Prefs_PrinterSettings = setup;
     Prefs_Save();
+}
+
+void Main::Menu_Preferences()
+{
+    Dlg_Prefs dlg(*this);
+    ShowDialog(dlg, ActiveWindow, true);
+    RefreshWindow = true;
 }
 
 void Main::Menu_Help()

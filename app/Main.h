@@ -18,6 +18,7 @@ namespace qlm {
 class Dlg_Mail;
 class DialogModel;
 class Presenter;
+class SecretStore;
 class WindowModel;
 
 // The application object: exactly one exists while the program runs. It
@@ -73,9 +74,14 @@ public:
     void Log_DebugInfo(int, const char *, const char *) {}
     // The error-log file of the given day.
     QString errorLogPath(const QDate &day) const;
+    QString prefsFilePath() const;
+
+    // ---- Character sets (defined in mime/) ----
+    // ---- end of character sets ----
 
     // ---- Menu commands handled here ----
     void Menu_PageSetup();
+    void Menu_Preferences();
     void Menu_Help();
     void Menu_SupportPage();
     void Menu_HomePage();
@@ -120,8 +126,8 @@ public:
     int Window_Number = -1;
     QList<QPointer<Dlg_Mail>> WindowPtr;
     QList<QPointer<Dlg_Mail>> OpenedDoc;
-    int RecentDocumentsCounter = -1;
-    int HyperlinksCounter = -1;
+    int RecentItem_Number = -1;
+    int HyperLinks_Number = -1;
 
     // Menus and their texts.
     Menu WindowMenu{QStringLiteral("WindowMenu")};
@@ -155,6 +161,53 @@ public:
     int Prefs_ReconnectOnConnectionDrop = 0;
     QString Prefs_ReconnectOnConnectionDropDelay;
 
+    // List preferences. Rows are numbered from 0 here; column 3 of the
+    // import presets is the marker: only rows marked "0" are written back.
+    struct ImportPresetRow {
+        QString name;
+        QString fieldOrder; // destination numbers, each followed by a TAB
+        QString marker;
+        QString query;      // database presets only
+    };
+    QList<ImportPresetRow> ImportPreset;
+    QList<ImportPresetRow> ImportPreset_mySQL;
+    struct HeaderRow {
+        QString name;
+        QString value;
+    };
+    QList<HeaderRow> CustomHeader;
+
+    // Recent documents: the base entry and the numbered entries 1 to 14
+    // (entry 0 of RecentMenuItem is unused). Tags hold the stored reference.
+    MenuItem RecentBase;
+    QList<MenuItem> RecentMenuItem;
+    void Interface_UpdateRecentItemMenu(const QString &file);
+    void Interface_ClearRecentItemMenu();
+    // A document file as its stored reference and back.
+    static QString fileReference(const QString &path);
+    static QString resolveFileReference(const QString &reference);
+
+    // Hyperlinks: the base entry and numbered entries 1 to HyperLinks_Number.
+    MenuItem HyperlinksBase;
+    QList<MenuItem> HyperlinksMenuItem;
+    void Interface_UpdateHyperlinksMenu(const QString &name, const QString &address);
+    void Interface_ResetHyperlinksMenu();
+
+    // Answers of the small dialogs.
+    QString NewAccountName;
+    bool Delete_Account = false;
+    QString NewPrefixName;
+    QString NewPrefix;
+    QString PresetName;
+    bool Delete_Presets = false;
+
+    // Where passwords are kept; the keyring when one answers, else memory
+    // for this run. Tests may install their own before Open().
+    SecretStore &secretStore();
+    void setSecretStore(std::unique_ptr<SecretStore> store);
+    // Tells a document once per run that passwords will not be remembered.
+    void warnIfSecretsAreNotKept(Dlg_Mail *doc);
+
     static const char *const SupportPageUrl;
     static const char *const HomePageUrl;
 
@@ -170,6 +223,8 @@ private:
 
     Presenter *m_presenter;
     std::unique_ptr<DialogModel> m_progress;
+    std::unique_ptr<SecretStore> m_secrets;
+    bool m_warnedAboutSecrets = false;
     bool m_firstNewDocumentDone = false;
 };
 

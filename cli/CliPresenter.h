@@ -33,6 +33,7 @@ public:
     bool openUrl(const QString &) override { return false; }
     bool openFile(const QString &) override { return false; }
     QString pageSetup(const QString &) override { return {}; }
+    QStringList fontFamilies() override { return {}; }
     int screenHeight() override { return 0; }
     int screenWidth() override { return 0; }
     void requestAttention(bool) override {}

@@ -110,6 +110,13 @@ private:
     bool m_value = false;
 };
 
+// A radio button; the owner keeps the buttons of a group exclusive.
+class RadioButton : public CheckBox {
+    Q_OBJECT
+public:
+    using CheckBox::CheckBox;
+};
+
 class PushButton : public Control {
     Q_OBJECT
 public:

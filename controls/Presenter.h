@@ -49,6 +49,9 @@ public:
     // the user cancelled.
     virtual QString pageSetup(const QString &current) = 0;
 
+    // Families of the fonts installed, sorted.
+    virtual QStringList fontFamilies() = 0;
+
     // Height and width of the main screen, 0 when there is none.
     virtual int screenHeight() = 0;
     virtual int screenWidth() = 0;

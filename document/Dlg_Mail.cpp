@@ -14,6 +14,7 @@ Dlg_Mail::Dlg_Mail(Main &main, QObject *parent) : WindowModel(QStringLiteral("Dl
     width = 640;
     height = 600;
     setUpControls();
+    setUpPresetHandlers();
 }
 
 Dlg_Mail::~Dlg_Mail()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KeyedList.h"
 #include "controls/Control.h"
 #include "controls/ListBox.h"
 #include "controls/PopupMenu.h"
@@ -147,6 +148,36 @@ public:
                         QStringLiteral("Anteprima"), QStringLiteral("Spedizione")},
                        this};
 
+    // ---- Character set (defined in mime/) ----
+    // ---- end of character set ----
+
+    // ---- Account presets and subject prefixes (defined in app/) ----
+    PopupMenu Pop_accounts{QStringLiteral("Pop_accounts"), this};
+    PushButton Push_Update{QStringLiteral("Push_Update"), QStringLiteral("Registra"), this};
+    PopupMenu Menu_Subject{QStringLiteral("Menu_Subject"), this};
+    KeyedList SMTP_Accounts;
+    QString CurrentAccount;
+    int CurrentAccountRow = -1;
+    KeyedList Prefixes;
+    QString CurrentPrefix;
+    int CurrentPrefixRow = -1;
+
+    void Interface_LoadAccounts();
+    void SaveAccounts();
+    void Interface_LoadPrefixes();
+    void SavePrefixes();
+    void Pop_accounts_Change();
+    void Push_Update_Action();
+    void Menu_Subject_Change();
+    // A preset line (20 TAB-separated fields) from the current controls, and back.
+    QString Account_BuildLine(const QString &presetName) const;
+    void Account_FillControls(const QString &line);
+    QString accountsFilePath() const;
+    QString prefixesFilePath() const;
+
+    // The window has opened: it reads the presets and prefixes.
+    void Open();
+
     // ---- Derived values the engine reads ----
     MailRules::HostPort SMTPServer() const;
     MailRules::HostPort POPServer() const;
@@ -185,6 +216,9 @@ signals:
 
 private:
     void setUpControls();
+    void setUpPresetHandlers();
+    void Account_ControlChanged(TextField *singleLine);
+    bool m_quietPresetMenus = false;
 
     Main &m_main;
 };

@@ -47,6 +47,8 @@ public:
     int polls = 0;
     int screenH = 0;
     int screenW = 0;
+    QStringList fonts{QStringLiteral("Courier"), QStringLiteral("Helvetica"), QStringLiteral("Monaco"),
+                      QStringLiteral("Times")};
 
     void showDialog(DialogModel &dialog, bool modal) override;
     QString chooseOpenFile(const QString &, const QStringList &, const QString &) override;
@@ -69,6 +71,7 @@ public:
         return true;
     }
     QString pageSetup(const QString &) override { return pageSetupAnswer; }
+    QStringList fontFamilies() override { return fonts; }
     int screenHeight() override { return screenH; }
     int screenWidth() override { return screenW; }
     void requestAttention(bool on) override { attentionRequested = on; }
