@@ -79,6 +79,9 @@ public:
     // ---- Character sets (defined in mime/) ----
     // ---- end of character sets ----
 
+    // ---- Message content (defined in content/) ----
+    // ---- end of message content ----
+
     // ---- Menu commands handled here ----
     void Menu_PageSetup();
     void Menu_Preferences();

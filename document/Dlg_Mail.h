@@ -178,6 +178,9 @@ public:
     // The window has opened: it reads the presets and prefixes.
     void Open();
 
+    // ---- Message content (defined in content/) ----
+    // ---- end of message content ----
+
     // ---- Derived values the engine reads ----
     MailRules::HostPort SMTPServer() const;
     MailRules::HostPort POPServer() const;

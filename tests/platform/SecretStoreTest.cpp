@@ -261,8 +261,12 @@ private:
 // A dbus-daemon of the test's own whose only service folder is `services`.
 class PrivateBus {
 public:
-    PrivateBus(const QString &folder, const QString &services)
+    // A bus that does not `answer` takes callers but lets no reply reach them.
+    PrivateBus(const QString &folder, const QString &services, bool answer = true)
     {
+        const QString policy = answer ? QStringLiteral(R"(<allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>)")
+                                      : QStringLiteral(R"(<allow send_destination="*"/>)");
         const QString config = folder + "/bus.conf";
         QFile f(config);
         if (!f.open(QIODevice::WriteOnly))
@@ -274,13 +278,12 @@ public:
   <listen>unix:path=%1/bus</listen>
   <servicedir>%2</servicedir>
   <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
+    %3
     <allow own="*"/>
   </policy>
 </busconfig>
 )")
-                    .arg(folder, services)
+                    .arg(folder, services, policy)
                     .toUtf8());
         f.close();
         m_daemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
@@ -364,6 +367,13 @@ TEST(SecretStore, WithoutAKeyringGivesUpQuicklyAndFallsBackToMemory)
              qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/silent").toLocal8Bit());
              return silent->listening();
          }},
+        {"bus that takes the connection but never replies",
+         [&](const QString &folder) {
+             QDir().mkpath(folder + "/services");
+             bus = std::make_unique<PrivateBus>(folder, folder + "/services", false);
+             qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address());
+             return !bus->address().isEmpty();
+         }},
         {"bus without a keyring",
          [&](const QString &folder) {
              QDir().mkpath(folder + "/services");
@@ -394,7 +404,7 @@ TEST(SecretStore, WithoutAKeyringGivesUpQuicklyAndFallsBackToMemory)
         SecretServiceStore store;
         QElapsedTimer timer;
         const auto expectQuick = [&](const char *call) {
-            EXPECT_LT(timer.elapsed(), 1000) << call << " took too long"; fprintf(stderr, "TIMING %s %s %lld\n", c.name, call, (long long)timer.elapsed());
+            EXPECT_LT(timer.elapsed(), 1000) << call << " took too long";
             timer.restart();
         };
         timer.start();
