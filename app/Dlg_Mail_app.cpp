@@ -47,17 +47,6 @@ enum Field {
     FieldCount = FESMTPAuth
 };
 
-// A value may not carry the line's separators.
-QString cutSingleLine(const QString &text)
-{
-    qsizetype end = text.size();
-    for (QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')}) {
-        const qsizetype i = text.indexOf(c);
-        if (i >= 0 && i < end)
-            end = i;
-    }
-    return text.left(end);
-}
 
 QString signatureToField(const QString &signature)
 {
@@ -147,7 +136,7 @@ void Dlg_Mail::setUpPresetHandlers()
 void Dlg_Mail::Account_ControlChanged(TextField *singleLine)
 {
     if (singleLine) {
-        const QString cut = cutSingleLine(singleLine->text());
+        const QString cut = TextFile::cutAtLineEndOrTab(singleLine->text());
         if (cut.size() != singleLine->text().size()) {
             singleLine->setText(cut); // raises this handler again with the clean text
             return;
@@ -165,21 +154,21 @@ void Dlg_Mail::Account_ControlChanged(TextField *singleLine)
 QString Dlg_Mail::Account_BuildLine(const QString &presetName) const
 {
     QStringList f(FieldCount);
-    f[FName - 1] = cutSingleLine(presetName);
-    f[FAccount - 1] = cutSingleLine(ED_AccountID.text());
-    f[FSMTPHost - 1] = cutSingleLine(ED_SMTPHostAdress.text());
-    f[FFrom - 1] = cutSingleLine(ED_From.text());
-    f[FReplyTo - 1] = cutSingleLine(ED_ReplyTo.text());
-    f[FSenderName - 1] = cutSingleLine(Ed_Name.text());
+    f[FName - 1] = TextFile::cutAtLineEndOrTab(presetName);
+    f[FAccount - 1] = TextFile::cutAtLineEndOrTab(ED_AccountID.text());
+    f[FSMTPHost - 1] = TextFile::cutAtLineEndOrTab(ED_SMTPHostAdress.text());
+    f[FFrom - 1] = TextFile::cutAtLineEndOrTab(ED_From.text());
+    f[FReplyTo - 1] = TextFile::cutAtLineEndOrTab(ED_ReplyTo.text());
+    f[FSenderName - 1] = TextFile::cutAtLineEndOrTab(Ed_Name.text());
     f[FSignature - 1] = signatureToField(ED_Signature.text());
     f[FAuth - 1] = indexOf(PopAuth);
-    f[FPOPHost - 1] = cutSingleLine(ED_POPHostAddress.text());
-    f[FPassword - 1] = cutSingleLine(ED_POPPassword.text());
+    f[FPOPHost - 1] = TextFile::cutAtLineEndOrTab(ED_POPHostAddress.text());
+    f[FPassword - 1] = TextFile::cutAtLineEndOrTab(ED_POPPassword.text());
     f[FConnections - 1] = indexOf(Popup_Connections);
-    f[FUser - 1] = cutSingleLine(ED_POPAccountID.text());
+    f[FUser - 1] = TextFile::cutAtLineEndOrTab(ED_POPAccountID.text());
     f[FGroupCode - 1] = codeOf(Pop_BulkNum);
     f[FPrecedence - 1] = indexOf(Pop_Precedence);
-    f[FDefaultTo - 1] = cutSingleLine(ED_DefaultToHeader.text());
+    f[FDefaultTo - 1] = TextFile::cutAtLineEndOrTab(ED_DefaultToHeader.text());
     f[FCustom - 1] = CheckCustom.value() ? QStringLiteral("1") : QStringLiteral("0");
     f[FPauseCode - 1] = codeOf(Pop_Interval);
     f[FSMTPSSL - 1] = indexOf(Popup_SMTPSSL);
@@ -429,14 +418,14 @@ void Dlg_Mail::Menu_Subject_Change()
         main().ShowDialog(dlg, this, true);
         const QString name = main().NewPrefixName;
         if (!name.isEmpty()) {
-            const QString lineName = cutSingleLine(name);
+            const QString lineName = TextFile::cutAtLineEndOrTab(name);
             m_quietPresetMenus = true;
             Menu_Subject.insertRow(0, lineName);
             m_quietPresetMenus = false;
             // The current prefix moved down by one entry.
             if (CurrentPrefixRow >= 0)
                 ++CurrentPrefixRow;
-            Prefixes.add(lineName, lineName + QLatin1Char('\t') + cutSingleLine(main().NewPrefix));
+            Prefixes.add(lineName, lineName + QLatin1Char('\t') + TextFile::cutAtLineEndOrTab(main().NewPrefix));
             SavePrefixes();
         }
     } else if (i < Menu_Subject.listCount() - 3) {

@@ -64,16 +64,6 @@ const char *const kSuggestedHeaders[] = {
     "List-Unsubscribe", "List-Subscribe", "List-Owner", "List-Help", "X-List-Host", "List-Software",
 };
 
-QString cutAtLineEndOrTab(const QString &text)
-{
-    qsizetype end = text.size();
-    for (QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')}) {
-        const qsizetype i = text.indexOf(c);
-        if (i >= 0 && i < end)
-            end = i;
-    }
-    return text.left(end);
-}
 
 void addNamesWithHead(PopupMenu &menu, const QStringList &names)
 {
@@ -128,7 +118,7 @@ Dlg_Prefs::Dlg_Prefs(Main &main, QObject *parent) : DialogModel(QStringLiteral("
         updateReportControls();
     });
     connect(&ED_DeliveryToOtherAddress, &TextField::textChanged, this, [this] {
-        ED_DeliveryToOtherAddress.setText(cutAtLineEndOrTab(ED_DeliveryToOtherAddress.text()));
+        ED_DeliveryToOtherAddress.setText(TextFile::cutAtLineEndOrTab(ED_DeliveryToOtherAddress.text()));
     });
 
     connect(&Popup_Headers, &PopupMenu::change, this, [this] {

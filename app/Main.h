@@ -77,6 +77,10 @@ public:
     QString prefsFilePath() const;
 
     // ---- Character sets (defined in mime/) ----
+    // Subject and body of a legacy document file, held in the named character
+    // set, as Unicode. A name the list does not have, or a set without a
+    // converter, gives the bytes read as the old platform's 8-bit text.
+    static QString ISODecode(const QByteArray &text, const QString &charsetName);
     // ---- end of character sets ----
 
     // ---- Message content (defined in content/) ----

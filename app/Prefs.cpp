@@ -65,16 +65,7 @@ QString toBase64(const QString &text) { return QString::fromLatin1(text.toUtf8()
 
 // A value cannot hold the file's separators: whatever follows one is lost,
 // as it would be on reading.
-QString cutAtSeparator(const QString &value)
-{
-    qsizetype end = value.size();
-    for (QChar c : {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')}) {
-        const qsizetype i = value.indexOf(c);
-        if (i >= 0 && i < end)
-            end = i;
-    }
-    return end == value.size() ? value : value.left(end);
-}
+QString cutAtSeparator(const QString &value) { return TextFile::cutAtLineEndOrTab(value); }
 
 void appendLine(QByteArray &out, const QStringList &fields)
 {
@@ -94,6 +85,30 @@ QString fieldOrderFromFile(const QString &order)
     QString s = order;
     s.replace(QLatin1Char('/'), QLatin1Char('\t'));
     return s;
+}
+
+// The 24 scalar lines in file order.
+void appendScalarLines(const Main &m, QByteArray &out)
+{
+    for (const ScalarKey &k : kScalars) {
+        QStringList fields{QString::fromLatin1(k.key)};
+        switch (k.kind) {
+        case Kind::Text:
+            fields << cutAtSeparator(m.*k.text);
+            break;
+        case Kind::Base64:
+            fields << toBase64(m.*k.text);
+            break;
+        case Kind::Integer:
+            fields << QString::number(m.*k.number);
+            break;
+        case Kind::TagNames:
+            for (int i = 1; i <= 20; ++i)
+                fields << cutAtSeparator(m.Default_Tag_Opt[i]);
+            break;
+        }
+        appendLine(out, fields);
+    }
 }
 
 } // namespace
@@ -143,25 +158,7 @@ void Main::Prefs_Load()
     if (!QFileInfo::exists(path)) {
         // A first start leaves a file with the defaults and no lists.
         QByteArray out;
-        for (const ScalarKey &k : kScalars) {
-            QStringList fields{QString::fromLatin1(k.key)};
-            switch (k.kind) {
-            case Kind::Text:
-                fields << this->*k.text;
-                break;
-            case Kind::Base64:
-                fields << toBase64(this->*k.text);
-                break;
-            case Kind::Integer:
-                fields << QString::number(this->*k.number);
-                break;
-            case Kind::TagNames:
-                for (int i = 1; i <= 20; ++i)
-                    fields << Default_Tag_Opt[i];
-                break;
-            }
-            appendLine(out, fields);
-        }
+        appendScalarLines(*this, out);
         TextFile::writeAtomically(path, out);
     }
 
@@ -222,25 +219,7 @@ void Main::Prefs_Save()
 {
     Log_DebugInfo(0, "Main.Prefs_Save", "IN");
     QByteArray out;
-    for (const ScalarKey &k : kScalars) {
-        QStringList fields{QString::fromLatin1(k.key)};
-        switch (k.kind) {
-        case Kind::Text:
-            fields << cutAtSeparator(this->*k.text);
-            break;
-        case Kind::Base64:
-            fields << toBase64(this->*k.text);
-            break;
-        case Kind::Integer:
-            fields << QString::number(this->*k.number);
-            break;
-        case Kind::TagNames:
-            for (int i = 1; i <= 20; ++i)
-                fields << cutAtSeparator(Default_Tag_Opt[i]);
-            break;
-        }
-        appendLine(out, fields);
-    }
+    appendScalarLines(*this, out);
     for (int n = qMin<int>(RecentItem_Number, RecentMenuItem.size() - 1); n >= 1; --n)
         if (!RecentMenuItem.at(n).tag.toString().isEmpty())
             appendLine(out, {kRecent, RecentMenuItem.at(n).tag.toString()});

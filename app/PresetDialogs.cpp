@@ -22,23 +22,27 @@ Dlg_NewAccount::Dlg_NewAccount(Main &main, QObject *parent)
 
 void Dlg_NewAccount::onOpen() { m_main.NewAccountName.clear(); }
 
-Dlg_AlertDeleteAccount::Dlg_AlertDeleteAccount(Main &main, QObject *parent)
-    : DialogModel(QStringLiteral("Dlg_AlertDeleteAccount"), parent), m_main(main)
+ConfirmDialog::ConfirmDialog(const QString &name, const QString &message, bool &answer, QObject *parent)
+    : DialogModel(name, parent), m_answer(answer)
 {
     width = 360;
     height = 110;
-    ST_Message.setText(QStringLiteral("Vuoi davvero cancellare l'Account selezionato?"));
+    ST_Message.setText(message);
     connect(&PB_Ok, &PushButton::action, this, [this] {
-        m_main.Delete_Account = true;
+        m_answer = true;
         close();
     });
     connect(&PB_Cancel, &PushButton::action, this, [this] {
-        m_main.Delete_Account = false;
+        m_answer = false;
         close();
     });
 }
 
-void Dlg_AlertDeleteAccount::onOpen() { m_main.Delete_Account = false; }
+Dlg_AlertDeleteAccount::Dlg_AlertDeleteAccount(Main &main, QObject *parent)
+    : ConfirmDialog(QStringLiteral("Dlg_AlertDeleteAccount"),
+                    QStringLiteral("Vuoi davvero cancellare l'Account selezionato?"), main.Delete_Account, parent)
+{
+}
 
 Dlg_NewPrefix::Dlg_NewPrefix(Main &main, QObject *parent)
     : DialogModel(QStringLiteral("Dlg_NewPrefix"), parent), m_main(main)
@@ -103,21 +107,9 @@ bool Dlg_SavePreset::ED_PresetName_KeyDown(QChar key)
 void Dlg_SavePreset::onOpen() { m_main.PresetName.clear(); }
 
 Dlg_AlertDeletePresets::Dlg_AlertDeletePresets(Main &main, QObject *parent)
-    : DialogModel(QStringLiteral("Dlg_AlertDeletePresets"), parent), m_main(main)
+    : ConfirmDialog(QStringLiteral("Dlg_AlertDeletePresets"),
+                    QStringLiteral("Vuoi davvero cancellare le opzioni selezionate?"), main.Delete_Presets, parent)
 {
-    width = 360;
-    height = 110;
-    ST_Message.setText(QStringLiteral("Vuoi davvero cancellare le opzioni selezionate?"));
-    connect(&PB_Ok, &PushButton::action, this, [this] {
-        m_main.Delete_Presets = true;
-        close();
-    });
-    connect(&PB_Cancel, &PushButton::action, this, [this] {
-        m_main.Delete_Presets = false;
-        close();
-    });
 }
-
-void Dlg_AlertDeletePresets::onOpen() { m_main.Delete_Presets = false; }
 
 } // namespace qlm

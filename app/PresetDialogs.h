@@ -26,19 +26,27 @@ private:
     Main &m_main;
 };
 
-class Dlg_AlertDeleteAccount : public DialogModel {
+// A question with OK and Cancel whose answer is a flag of Main, false until
+// OK is pressed.
+class ConfirmDialog : public DialogModel {
     Q_OBJECT
 public:
-    explicit Dlg_AlertDeleteAccount(Main &main, QObject *parent = nullptr);
+    ConfirmDialog(const QString &name, const QString &message, bool &answer, QObject *parent = nullptr);
     StaticText ST_Message{QStringLiteral("ST_Message"), this};
     PushButton PB_Ok{QStringLiteral("PB_Ok"), QStringLiteral("OK"), this};
     PushButton PB_Cancel{QStringLiteral("PB_Cancel"), QStringLiteral("Annulla"), this};
 
 protected:
-    void onOpen() override;
+    void onOpen() override { m_answer = false; }
 
 private:
-    Main &m_main;
+    bool &m_answer;
+};
+
+class Dlg_AlertDeleteAccount : public ConfirmDialog {
+    Q_OBJECT
+public:
+    explicit Dlg_AlertDeleteAccount(Main &main, QObject *parent = nullptr);
 };
 
 class Dlg_NewPrefix : public DialogModel {
@@ -80,19 +88,10 @@ private:
     Main &m_main;
 };
 
-class Dlg_AlertDeletePresets : public DialogModel {
+class Dlg_AlertDeletePresets : public ConfirmDialog {
     Q_OBJECT
 public:
     explicit Dlg_AlertDeletePresets(Main &main, QObject *parent = nullptr);
-    StaticText ST_Message{QStringLiteral("ST_Message"), this};
-    PushButton PB_Ok{QStringLiteral("PB_Ok"), QStringLiteral("OK"), this};
-    PushButton PB_Cancel{QStringLiteral("PB_Cancel"), QStringLiteral("Annulla"), this};
-
-protected:
-    void onOpen() override;
-
-private:
-    Main &m_main;
 };
 
 } // namespace qlm

@@ -26,6 +26,16 @@ QStringList lines(const QString &text)
     return out;
 }
 
+QString cutAtLineEndOrTab(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            return text.left(i);
+    }
+    return text;
+}
+
 bool readUtf8(const QString &path, QString &text)
 {
     FileLock::unlock(path);
