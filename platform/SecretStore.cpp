@@ -167,6 +167,17 @@ private:
     GDBusConnection *m_connection = nullptr;
 };
 
+// libsecret works over GDBus's shared session connection, which by default
+// ends the program when the bus goes away; losing the keyring must not.
+// Called only once available() has found the bus answering.
+void keepRunningWhenTheBusCloses()
+{
+    if (GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_object_unref(bus);
+    }
+}
+
 // Errors go to the log without the secret: GError messages never carry it.
 void warn(const char *what, GError *error)
 {
@@ -206,6 +217,7 @@ std::optional<QString> SecretServiceStore::read(const QString &kind, const QStri
 {
     if (!available())
         return std::nullopt;
+    keepRunningWhenTheBusCloses();
     const QByteArray k = kind.toUtf8();
     const QByteArray n = key.toUtf8();
     GError *error = nullptr;
@@ -226,6 +238,7 @@ bool SecretServiceStore::write(const QString &kind, const QString &key, const QS
 {
     if (!available())
         return false;
+    keepRunningWhenTheBusCloses();
     const QByteArray k = kind.toUtf8();
     const QByteArray n = key.toUtf8();
     const QByteArray label = QStringLiteral("Quilmar Mailer %1 «%2»").arg(kind, key).toUtf8();
@@ -246,6 +259,7 @@ bool SecretServiceStore::remove(const QString &kind, const QString &key)
 {
     if (!available())
         return false;
+    keepRunningWhenTheBusCloses();
     const QByteArray k = kind.toUtf8();
     const QByteArray n = key.toUtf8();
     GError *error = nullptr;

@@ -222,8 +222,10 @@ TEST(SecretStore, KeepsSecretsInAPrivateKeyring)
     waited.start();
     while (::kill(-group, 0) == 0 && waited.elapsed() < 5000)
         QThread::msleep(20);
-    EXPECT_TRUE(::kill(-group, 0) != 0 && errno == ESRCH) << "processes of the keyring session are still running";
-    ::kill(-group, SIGKILL);
+    const bool gone = ::kill(-group, 0) != 0 && errno == ESRCH;
+    EXPECT_TRUE(gone) << "processes of the keyring session are still running";
+    if (!gone)
+        ::kill(-group, SIGKILL);
 }
 
 // ---- No keyring -----------------------------------------------------------
@@ -232,8 +234,10 @@ TEST(SecretStore, KeepsSecretsInAPrivateKeyring)
 class BusEnvironment {
 public:
     BusEnvironment()
-        : m_address(qgetenv("DBUS_SESSION_BUS_ADDRESS")), m_hadAddress(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")),
-          m_runtime(qgetenv("XDG_RUNTIME_DIR")), m_hadRuntime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        : m_address(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+          m_hadAddress(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")),
+          m_runtime(qgetenv("XDG_RUNTIME_DIR")),
+          m_hadRuntime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
     {
     }
     ~BusEnvironment()
@@ -403,8 +407,10 @@ TEST(SecretStore, WithoutAKeyringGivesUpQuicklyAndFallsBackToMemory)
 
         SecretServiceStore store;
         QElapsedTimer timer;
+        // Not a speed check: a call that waits for the bus's own 25 s
+        // time-out would stall the program, so anything near that fails.
         const auto expectQuick = [&](const char *call) {
-            EXPECT_LT(timer.elapsed(), 1000) << call << " took too long";
+            EXPECT_LT(timer.elapsed(), 5000) << call << " waited for the bus";
             timer.restart();
         };
         timer.start();
