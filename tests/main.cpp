@@ -18,8 +18,9 @@ int main(int argc, char **argv)
     qunsetenv("XDG_DOCUMENTS_DIR");
     qputenv("LANG", "C.UTF-8");
     // No test reaches the user's own session bus or keyring; the tests that
-    // need a bus start a private one.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
+    // need a bus start a private one (and run this program again inside it).
+    if (!qEnvironmentVariableIsSet("QLM_TEST_PRIVATE_KEYRING"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
 
     qlm::GuardedApplication<QCoreApplication> app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
