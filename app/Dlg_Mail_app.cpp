@@ -104,6 +104,7 @@ QString Dlg_Mail::prefixesFilePath() const { return main().Folder_Prefs + QStrin
 
 void Dlg_Mail::Open()
 {
+    SetEncoding(main().Prefs_DefaultCharEncoding);
     Interface_LoadPrefixes();
     CurrentPrefix.clear();
     CurrentPrefixRow = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/Hyperlinks.h"
 #include "controls/Menu.h"
 #include "platform/HostName.h"
 
@@ -84,6 +85,13 @@ public:
     // ---- end of character sets ----
 
     // ---- Message content (defined in content/) ----
+    // Hyperlink tags "<<" + name + ">>" (name in any letter case) replaced by
+    // their addresses, or with html by "<A HREF=" links showing the name.
+    QString HyperlinkTagsMerge(const QString &text, bool html) const;
+    // The hyperlinks editor, modal over the current document.
+    void Hyperlinks_ShowDialog();
+    // The "Inserisci collegamento" submenu.
+    cHyperlinksMenu EditInsertHyperLink{*this};
     // ---- end of message content ----
 
     // ---- Menu commands handled here ----

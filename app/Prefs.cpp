@@ -329,7 +329,9 @@ void Main::Interface_UpdateHyperlinksMenu(const QString &name, const QString &ad
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || address.trimmed().isEmpty())
         return;
-    if (HyperlinksBase.text.compare(trimmed, Qt::CaseInsensitive) == 0)
+    // While the list is empty the base entry only reads "Nessuno": that is no
+    // hyperlink a new one could clash with.
+    if (HyperLinks_Number >= 0 && HyperlinksBase.text.compare(trimmed, Qt::CaseInsensitive) == 0)
         return;
     for (int n = 1; n <= HyperLinks_Number && n < HyperlinksMenuItem.size(); ++n)
         if (HyperlinksMenuItem.at(n).text.compare(trimmed, Qt::CaseInsensitive) == 0)

@@ -83,6 +83,11 @@ void Dlg_Mail::setUpControls()
 
     ListAttachments.setColumnCount(7);
     ListAttachments.setColumnWidths(QStringLiteral("30,70%,20%,0,0,0,0"));
+    ListAttachments.setSelectionMode(ListBox::SelectionMode::Multiple);
+    Push_RemoveAttachment.setEnabled(false);
+    ST_EnclosuresCount.setText(QStringLiteral("Nessun Allegato"));
+    connect(&ListAttachments, &ListBox::change, this, &Dlg_Mail::ListAttachments_Change);
+    connect(&Push_RemoveAttachment, &PushButton::action, this, &Dlg_Mail::Attachment_Remove);
 
     SMTP_Rcpt.resize(m_main.MaxConnections + 1);
 

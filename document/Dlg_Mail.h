@@ -1,20 +1,25 @@
 #pragma once
 
 #include "app/KeyedList.h"
+#include "content/MergeTags.h"
 #include "controls/Control.h"
 #include "controls/ListBox.h"
+#include "controls/Menu.h"
 #include "controls/PopupMenu.h"
 #include "controls/StyledTextField.h"
 #include "controls/Timer.h"
 #include "controls/WindowModel.h"
 #include "document/MailRules.h"
 #include "document/cMessage.h"
+#include "platform/FileEncoders.h"
+#include "mime/Charsets.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 namespace qlm {
 
@@ -149,6 +154,38 @@ public:
                        this};
 
     // ---- Character set (defined in mime/) ----
+    // The outgoing character set; a new document holds code 0 until
+    // SetEncoding runs with the default of the preferences.
+    int Prefs_CharEncoding = 0;
+    QString Prefs_CharSet = QStringLiteral("ISO-8859-1"); // the name written into headers
+    QByteArray ISOEncoding = "ISO-8859-1";                // the converter's encoding
+    Charsets::TextConverter myTextConverter = Charsets::TextConverter::open("ISO-8859-1");
+    bool Prefs_ASCIIbased = true;
+    // Only UTF-16 is false: its bytes are not ASCII (headers in the B form,
+    // line ends of bodies escaped).
+    bool Prefs_ASCIIcompatible = true;
+    StaticText ST_CurrentEncoding{QStringLiteral("ST_CurrentEncoding"), this};
+    // The character-set menu, filled when it opens; choosing an item raises
+    // its change and calls ContextualMenu1_Action.
+    PopupMenu ContextualMenu1{QStringLiteral("ContextualMenu1"), this};
+
+    // Sets the document's character set by code; a code not in the table
+    // changes nothing. Without a converter the text goes out as UTF-8, labelled
+    // so, and Dlg_AlertEncodingInitFail opens over the window.
+    void SetEncoding(int code);
+    // The text in the document's set; "?" for what the set cannot hold. With
+    // no converter, the text as UTF-8.
+    QByteArray ConvertString(const QString &text) const;
+    // Header value: unchanged, or RFC 2047 encoded words in the document's set.
+    QString IsoQuotedPrintableEncode(const QString &text) const;
+    // A body part's text: converted and quoted-printable encoded, line ends
+    // CRLF, every "." as "=2E". Right for UTF-16 too, unlike the two steps
+    // done separately.
+    QByteArray EncodeBodyText(const QString &text) const;
+    // A mouse-down on ST_CurrentEncoding: fills ContextualMenu1 and returns
+    // true when the view should pop it up (false while the label is disabled).
+    bool ST_CurrentEncoding_MouseDown();
+    void ContextualMenu1_Action(const QString &itemText);
     // ---- end of character set ----
 
     // ---- Account presets and subject prefixes (defined in app/) ----
@@ -179,7 +216,71 @@ public:
     void Open();
 
     // ---- Message content (defined in content/) ----
+    // The text with every merge tag replaced for the recipient line at
+    // position pointer (from 1) of recipients; date and time are read once.
+    QString Mail_ProcessTags(const QString &text, const QStringList &recipients, int pointer) const;
+    // The same at a given moment, in that moment's locale.
+    QString Mail_ProcessTags(const QString &text, const QStringList &recipients, int pointer,
+                             const MergeTags::Moment &moment) const;
+
+    // The "Inserisci tag" submenu: an item per tag, tagged with its command
+    // name ("TagsFirstName" …); choosing one raises its action.
+    Menu EditMenuTags{QStringLiteral("EditMenuTags"), this};
+    // The tag pop-up button: its entries go into the body.
+    PopupMenu PopupTags{QStringLiteral("PopupTags"), this};
+    // Opens the conditional statement editor.
+    PushButton PushConditional{QStringLiteral("PushConditional"), QString(), this};
+
+    // Subject, body or signature, whichever has the focus; nullptr for none.
+    TextField *Tags_FocusedField() const;
+    // What a tag command inserts: "[" + name + "]", the current field name
+    // for TagsOpt1 to TagsOpt20; empty for an unknown command.
+    QString Tags_CommandText(const QString &command) const;
+    // A tag command: the focused field's selection becomes the tag.
+    void EditMenuTags_Action(const QVariant &command);
+    // An entry of PopupTags: the body's selection becomes its tag.
+    void PopupTags_Change();
+    // The TagsOpt captions and the PopupTags entries from Tag_Opt.
+    void Interface_UpdateTagMenus();
+    // Tag items are enabled while subject, body or signature has the focus.
+    void Interface_EnableTagMenuItems();
+    void PushConditional_Action();
+
+    // Wires the controls above as the window is built.
+    struct ContentHandlers {
+        explicit ContentHandlers(Dlg_Mail &doc);
+    };
+    ContentHandlers contentHandlers{*this};
     // ---- end of message content ----
+
+    // ---- Attachments (defined in mime/) ----
+    StaticText ST_EnclosuresCount{QStringLiteral("ST_EnclosuresCount"), this};
+    PushButton Push_RemoveAttachment{QStringLiteral("Push_RemoveAttachment"), QStringLiteral("Rimuovi"), this};
+    enum { AttColIcon = 0, AttColName, AttColSize, AttColFile, AttColBytes, AttColCopy, AttColCID };
+    enum { IconAttachment = 10 };
+    // Adds a file as a row; a missing file or a folder only beeps. Returns
+    // whether a row was added.
+    bool Attachment_AddToList(const QString &file);
+    void Attachment_Remove();
+    void ProcessFolder(const QString &folder);
+    QString Attachment_CreateCID(const QString &fileName) const;
+    // Makes the copies to transmit in the chosen encoding; false (with the
+    // file named in the status line) when a file cannot be read, so the run
+    // can stop before anything is sent.
+    bool Attachment_Encode();
+    // The first attachment whose file is missing or unreadable, empty when all are fine.
+    QString Attachment_FirstUnreadable() const;
+    bool Mail_CheckIfInlinePicturesHTML(const QString &text) const;
+    bool Mail_CheckIfInlinePicturesText(const QString &text) const;
+    QString Mail_ReplaceNamesWithCIDs(const QString &text) const;
+    QString Mail_ReplaceAttachmentsWithCIDs(const QString &text) const;
+    QString Mail_ReplaceAttachmentsWithNames(const QString &text) const;
+    static QString attachmentTag(const QString &fileName);
+    static QString sizeForDisplay(qint64 bytes);
+    void Interface_UpdateEnclosuresCount();
+    void ListAttachments_Change();
+    // The private folder of the run's encoded copies; alive until the next run.
+    std::unique_ptr<FileEncoders::EncodedCopies> EncodedCopies;
 
     // ---- Derived values the engine reads ----
     MailRules::HostPort SMTPServer() const;
