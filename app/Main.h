@@ -94,6 +94,9 @@ public:
     cHyperlinksMenu EditInsertHyperLink{*this};
     // ---- end of message content ----
 
+    // ---- Document lifecycle (defined in document/) ----
+    // ---- end of document lifecycle ----
+
     // ---- Menu commands handled here ----
     void Menu_PageSetup();
     void Menu_Preferences();

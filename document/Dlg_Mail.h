@@ -282,6 +282,12 @@ public:
     // The private folder of the run's encoded copies; alive until the next run.
     std::unique_ptr<FileEncoders::EncodedCopies> EncodedCopies;
 
+    // ---- Message writer (defined in mime/) ----
+    // ---- end of message writer ----
+
+    // ---- Document file and lifecycle (defined in document/) ----
+    // ---- end of document file and lifecycle ----
+
     // ---- Derived values the engine reads ----
     MailRules::HostPort SMTPServer() const;
     MailRules::HostPort POPServer() const;
