@@ -9,6 +9,7 @@
 #include "platform/FileLock.h"
 #include "platform/MacRoman.h"
 #include "platform/SecretStore.h"
+#include "platform/StyleRecord.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -137,6 +138,9 @@ void Main::Open()
     WindowMenu.append(templ);
 
     Prefs_Load();
+    // Fonts beyond the classic ones get their numbers in the style record
+    // from the installed families.
+    StyleRecord::registerFontFamilies(m_presenter->fontFamilies());
 
     // Fixed delivery settings: whatever was loaded, these hold.
     Prefs_SMTPRetries = 5;

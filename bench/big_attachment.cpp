@@ -1,0 +1,139 @@
+// Writes one message with a large attachment (200 MB unless given in MB on
+// the command line) through a connection that throws the data away, and
+// prints resident memory before, at its peak and after, next to the size of
+// the file: the attachment must be streamed, never held whole.
+// Usage: bench_big_attachment [megabytes]
+#include "app/Main.h"
+#include "controls/Presenter.h"
+#include "document/Dlg_Mail.h"
+#include "mime/Send_Message.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class SilentPresenter : public qlm::Presenter {
+public:
+    void showDialog(qlm::DialogModel &, bool) override {}
+    QString chooseOpenFile(const QString &, const QStringList &, const QString &) override { return {}; }
+    QString chooseSaveFile(const QString &, const QString &, const QStringList &, const QString &) override
+    {
+        return {};
+    }
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
+    void beep() override {}
+    void playSound(qlm::Sound) override {}
+    QString clipboardText() override { return {}; }
+    void setClipboardText(const QString &) override {}
+    Qt::KeyboardModifiers keyboardModifiers() override { return Qt::NoModifier; }
+    bool userCancelled() override { return false; }
+    bool openUrl(const QString &) override { return false; }
+    bool openFile(const QString &) override { return false; }
+    QString pageSetup(const QString &) override { return {}; }
+    QStringList fontFamilies() override { return {}; }
+    int screenHeight() override { return 0; }
+    int screenWidth() override { return 0; }
+    void requestAttention(bool) override {}
+    void refreshNow(qlm::WindowModel *) override {}
+};
+
+// A connection that confirms every chunk at once and keeps only a count.
+class DiscardingSink : public qlm::MessageSink {
+public:
+    qlm::Send_Message *writer = nullptr;
+    qint64 bytes = 0;
+    qint64 largestWrite = 0;
+    bool sent = false;
+    bool complete = false;
+
+    void write(const QByteArray &data) override
+    {
+        bytes += data.size();
+        largestWrite = qMax<qint64>(largestWrite, data.size());
+        if (!data.isEmpty()) {
+            sent = true;
+            if (writer)
+                writer->resume();
+        }
+    }
+    bool dataSent() const override { return sent; }
+    void clearDataSent() override { sent = false; }
+    bool hasTimedOut() const override { return false; }
+    bool isOpen() const override { return true; }
+    QString currentRecipientLine() const override { return QStringLiteral("Mario\tmario@example.com\t0\tRossi\tAcme"); }
+    QString newMessageId() override { return QStringLiteral("<bench@example.com>"); }
+    void log(const QString &) override {}
+    void statusMessage(const QString &) override {}
+    void previewMessage() override {}
+    void restartResponseTimer(int) override {}
+    bool cancelRequested() const override { return false; }
+    void abortMessage() override {}
+    void messageEnded(bool ok) override { complete = ok; }
+};
+
+// Resident set size and its peak, in kB.
+qint64 statusKB(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 200;
+    if (megabytes <= 0)
+        return 2;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande.bin"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qint64 m = 0; m < megabytes; ++m) {
+            for (int i = 0; i < block.size(); ++i)
+                block[i] = char((i * 31 + m * 7) & 0xFF);
+            f.write(block);
+        }
+    }
+
+    SilentPresenter presenter;
+    qlm::Main main(presenter);
+    qlm::Dlg_Mail doc(main);
+    doc.ED_From.setText(QStringLiteral("info@example.com"));
+    if (!doc.Attachment_AddToList(path) || !doc.Attachment_Encode())
+        return 1;
+
+    const qint64 before = statusKB("VmRSS:");
+    DiscardingSink sink;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        qlm::Send_Message writer(sink, doc, {QStringLiteral("Prova"), QStringLiteral("Allegato grande"), QString()});
+        sink.writer = &writer;
+        writer.start();
+    }
+    const qint64 ms = timer.elapsed();
+    const qint64 peak = statusKB("VmHWM:");
+    const qint64 after = statusKB("VmRSS:");
+
+    std::printf("file %lld MB (%lld bytes), message %lld bytes in %lld ms, largest write %lld bytes, %s\n", megabytes,
+                megabytes << 20, sink.bytes, ms, sink.largestWrite, sink.complete ? "complete" : "INCOMPLETE");
+    std::printf("resident memory: before %lld kB, peak %lld kB, after %lld kB\n", before, peak, after);
+    return sink.complete ? 0 : 1;
+}

@@ -1,0 +1,920 @@
+// The message writer: one recipient's message, built as a list of pieces and
+// streamed into the connection one confirmed chunk at a time.
+#include "mime/Send_Message.h"
+
+#include "app/Main.h"
+#include "content/ConditionalStatements_v3.h"
+#include "content/String_HTMLToolsLib_v1.h"
+#include "content/TorvaneWrapingLib_v3.h"
+#include "document/Dlg_Mail.h"
+#include "mime/Charsets.h"
+#include "mime/QuotedPrintable.h"
+#include "mime/moToolbox.h"
+#include "platform/FileEncoders.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtMath>
+
+namespace qlm {
+
+namespace {
+
+const QByteArray CRLF = "\r\n";
+const QString Opener = QStringLiteral("{Archivio:\"");
+const QString Closer = QStringLiteral("\"}");
+constexpr int AttachmentTimeOut = 180000;
+
+// Mac Roman 143 in the old program's text is "è".
+const QString PreambleText = QString::fromUtf8(
+    "Questo messaggio è in formato MIME. Poichè il tuo programma di posta non comprende\r"
+    "questo formato, una porta o tutto il messaggio potrebbe non essere leggibile.");
+
+QByteArray quoted(const QString &s) { return '"' + s.toUtf8() + '"'; }
+QByteArray delimiter(const QString &b) { return "--" + b.toUtf8() + CRLF; }
+QByteArray closing(const QString &b) { return "--" + b.toUtf8() + "--"; }
+
+QByteArray mixedHead(const QString &b) { return "Content-Type: multipart/mixed; Boundary=" + quoted(b) + CRLF + CRLF; }
+QByteArray alternativeHead(const QString &b)
+{
+    return "Content-Type: multipart/alternative; Boundary=" + quoted(b) + CRLF + CRLF;
+}
+QByteArray relatedHead(const QString &b)
+{
+    return "Content-Type: multipart/related;" + CRLF + "     type=" + quoted(QStringLiteral("multipart/alternative")) +
+           ";" + CRLF + "     Boundary=" + quoted(b) + CRLF + CRLF;
+}
+QByteArray splitAlternativeHead(const QString &b2)
+{
+    return "Content-Type: multipart/alternative;" + CRLF + "     Boundary=" + quoted(b2) + CRLF + CRLF;
+}
+const QByteArray TransferQP = "Content-transfer-encoding: quoted-printable" + CRLF;
+QByteArray plainHead(const QString &cs)
+{
+    return "Content-Type: text/plain; charset=" + quoted(cs) + "; format=flowed" + CRLF + TransferQP + CRLF;
+}
+QByteArray splitPlainHead(const QString &cs)
+{
+    return "Content-Type: text/plain;" + CRLF + "     charset=" + quoted(cs) + "; format=flowed" + CRLF + TransferQP +
+           CRLF;
+}
+QByteArray htmlHead(const QString &cs)
+{
+    return "Content-Type: text/html; charset=" + quoted(cs) + CRLF + TransferQP + CRLF;
+}
+QByteArray splitHtmlHead(const QString &cs)
+{
+    return "Content-Type: text/html;" + CRLF + "     charset=" + quoted(cs) + CRLF + TransferQP + CRLF;
+}
+
+QByteArray macLine(const char *what, const QByteArray &code)
+{
+    return QByteArray(" x-mac-") + what + "=" + quoted(moToolbox::Internet_MacSignature_Encode(code));
+}
+
+// Files here keep no type or creator codes.
+const QByteArray NoCode = "????";
+
+} // namespace
+
+Send_Message::Send_Message(MessageSink &sink, Dlg_Mail &doc, const cMessage &message)
+    : m_sink(sink), m_doc(doc), m_message(message)
+{
+    const int size = doc.main().Prefs_SMTPChunkSize;
+    m_chunkSize = size > 0 ? size : 65536;
+}
+
+QString Send_Message::NewBoundary()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QString b = QStringLiteral("--=BOUNDARY_") + QString::number(now.date().month()) +
+                QString::number(now.date().day()) + QString::number(now.time().hour()) +
+                QString::number(now.time().minute());
+    for (int g = 0; g < 4; ++g) {
+        b += QLatin1Char('_');
+        for (int i = 0; i < 4; ++i)
+            b += QChar(65 + int(QRandomGenerator::global()->bounded(25)));
+    }
+    return b;
+}
+
+QString Send_Message::afterStart(const QString &text, const QString &start)
+{
+    const qsizetype at = text.indexOf(start, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + start.size();
+    const qsizetype next = text.indexOf(start, from, Qt::CaseInsensitive);
+    return next < 0 ? text.mid(from) : text.mid(from, next - from);
+}
+
+QString Send_Message::beforeStart(const QString &text, const QString &start)
+{
+    const qsizetype at = text.indexOf(start, 0, Qt::CaseInsensitive);
+    return at < 0 ? text : text.left(at);
+}
+
+QString Send_Message::headerSafe(const QString &value)
+{
+    QString v = value;
+    v.remove(QLatin1Char('\r'));
+    v.remove(QLatin1Char('\n'));
+    return v;
+}
+
+// ---- Text of the message ----
+
+QString Send_Message::merged(const QString &text) const { return m_doc.Mail_ProcessTags(text, m_recipients, 1); }
+
+QString Send_Message::selected(const QString &text) const { return ConditionalStatements_v3::SelectText(text); }
+
+QByteArray Send_Message::encoded(const QString &text) const { return m_doc.EncodeBodyText(text); }
+
+QString Send_Message::headerEncoded(const QString &text) const
+{
+    return m_doc.IsoQuotedPrintableEncode(headerSafe(text));
+}
+
+QByteArray Send_Message::Header_Create()
+{
+    const Main &main = m_doc.main();
+    QString h;
+    auto line = [&h](const QString &l) { h += l + QStringLiteral("\r\n"); };
+    auto has = [&h](const char *name) {
+        return h.contains(QStringLiteral("\r\n") + QLatin1String(name), Qt::CaseInsensitive);
+    };
+
+    line(QStringLiteral("Date: ") + moToolbox::Date_EncodeInternetDate());
+    line(QStringLiteral("Mime-version: 1.0"));
+    line(QStringLiteral("Subject: ") + headerEncoded(selected(merged(mSubject))));
+
+    auto customRows = [&](bool xRows) {
+        for (const Main::HeaderRow &row : main.CustomHeader) {
+            const QString name = headerSafe(row.name);
+            if (name.startsWith(QStringLiteral("X-"), Qt::CaseInsensitive) != xRows)
+                continue;
+            // A merge value may bring line breaks; they never reach the header.
+            const QString v = headerSafe(merged(row.value.trimmed())).trimmed();
+            if (!v.isEmpty())
+                line(name + QStringLiteral(": ") + headerEncoded(v));
+        }
+    };
+    customRows(false);
+
+    const QString from = headerSafe(m_doc.ED_From.text());
+    if (!has("From: ")) {
+        QString n = headerEncoded(m_doc.Ed_Name.text().trimmed().replace(QLatin1Char(','), QLatin1Char(' ')));
+        if (!n.isEmpty())
+            n += QLatin1Char(' ');
+        line(QStringLiteral("From: ") + n + QLatin1Char('<') + from + QLatin1Char('>'));
+    }
+
+    if (m_doc.SMTP_Custom) {
+        const QStringList f = m_recipients.value(0).split(QLatin1Char('\t'));
+        auto field = [&f](int i) {
+            return headerSafe(f.value(i)).trimmed().replace(QLatin1Char(','), QLatin1Char(' '));
+        };
+        QString n = (field(0) + QLatin1Char(' ') + field(3)).trimmed();
+        if (!n.isEmpty())
+            n += QLatin1Char(' ');
+        line(QStringLiteral("To: ") + headerEncoded(n) + QLatin1Char('<') + field(1) + QLatin1Char('>'));
+    } else if (const QString to = headerSafe(m_doc.ED_DefaultToHeader.text()); !to.isEmpty()) {
+        if (to.indexOf(QLatin1Char('@'), 1) < 0)
+            line(QStringLiteral("To: ") + headerEncoded(to) + QStringLiteral(":;"));
+        else
+            line(QStringLiteral("To: ") + headerEncoded(to));
+    } else {
+        line(QStringLiteral("To: Undisclosed-Recipients:;"));
+    }
+
+    line(QStringLiteral("Message-Id: ") + headerSafe(m_sink.newMessageId()));
+    if (m_doc.Check_ReturnRecept.value())
+        line(QStringLiteral("Disposition-Notification-To: <") + from + QLatin1Char('>'));
+    const QString replyTo = headerSafe(m_doc.ED_ReplyTo.text());
+    if (!has("Reply-To: ") && !replyTo.trimmed().isEmpty())
+        line(QStringLiteral("Reply-To: ") + replyTo);
+    customRows(true);
+    const int priority = m_doc.Popup_Priority.listIndex();
+    if (!has("X-Priority: ") && priority >= 0 && priority != 2)
+        line(QStringLiteral("X-Priority: ") + QString::number(priority + 1));
+    return h.toUtf8();
+}
+
+QByteArray Send_Message::preamble() const
+{
+    QString p = PreambleText;
+    p.replace(QLatin1Char('\r'), QStringLiteral("\r\n"));
+    return m_doc.ConvertString(p) + CRLF + CRLF;
+}
+
+QByteArray Send_Message::signatureText() const { return encoded(merged(mSignature)); }
+
+QByteArray Send_Message::styledHTML(const QString &html) const
+{
+    QByteArray out = encoded(html);
+    if (!mSignature.isEmpty()) {
+        const qsizetype at = out.toLower().indexOf("</body>");
+        if (at >= 0)
+            out.replace(at, 7, CRLF + CRLF + encoded(merged(m_doc.StyledTextSigCode)) + CRLF + "</BODY>");
+    }
+    return out;
+}
+
+// The HTML from its start tag on. A body without the tag is all HTML: it
+// goes out whole rather than as the bare tag.
+QString Send_Message::htmlText(const QString &body) const
+{
+    if (!body.contains(mHTMLStart, Qt::CaseInsensitive))
+        return selected(merged(body));
+    return mHTMLStart + selected(merged(afterStart(body, mHTMLStart)));
+}
+
+QByteArray Send_Message::plainAlternative() const
+{
+    // Without the start tag the body is all HTML, and has no written plain version.
+    QString lead = mBody.contains(mHTMLStart, Qt::CaseInsensitive) ? beforeStart(mBody, mHTMLStart) : QString();
+    QString bare = lead;
+    bare.remove(QLatin1Char('\r'));
+    bare.remove(QLatin1Char('\n'));
+    QByteArray text;
+    if (!bare.isEmpty())
+        text = encoded(selected(merged(lead)));
+    else
+        text = encoded(TorvaneWrapingLib_v3::Text_Hardwrap(String_HTMLToolsLib_v1::stripHTML(selected(merged(mBody)))));
+    if (!mSignature.isEmpty())
+        text += CRLF + CRLF + signatureText();
+    return text;
+}
+
+bool Send_Message::CheckIfInlinePicturesHTML(const QString &html)
+{
+    if (html.contains(Opener + QLatin1Char('['), Qt::CaseInsensitive) &&
+        html.contains(QStringLiteral("]") + Closer, Qt::CaseInsensitive)) {
+        InlineAttachmentByTag = true;
+        return true;
+    }
+    for (int r = 0; r < m_doc.ListAttachments.rowCount(); ++r)
+        if (referencedIn(r, html))
+            return true;
+    return false;
+}
+
+bool Send_Message::CheckIfInlineAttachmentsText()
+{
+    if (mRealBody.contains(Opener + QLatin1Char('['), Qt::CaseInsensitive) &&
+        mRealBody.contains(QStringLiteral("]") + Closer, Qt::CaseInsensitive)) {
+        InlineAttachmentByTag = true;
+        return true;
+    }
+    for (int r = 0; r < m_doc.ListAttachments.rowCount(); ++r)
+        if (mRealBody.contains(Dlg_Mail::attachmentTag(m_doc.ListAttachments.cell(r, Dlg_Mail::AttColName)),
+                               Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool Send_Message::referencedIn(int row, const QString &text) const
+{
+    const QString cid = m_doc.ListAttachments.cell(row, Dlg_Mail::AttColCID);
+    return text.contains(QStringLiteral("\"cid:") + cid + QLatin1Char('"'), Qt::CaseInsensitive);
+}
+
+// ---- Pieces ----
+
+void Send_Message::sendBody(const QByteArray &text)
+{
+    Piece p;
+    p.kind = Piece::Body;
+    p.text = text;
+    m_pieces.push_back(std::move(p));
+}
+
+void Send_Message::writeDirect(const QByteArray &text)
+{
+    // Small writes in a row go out together: the same bytes, fewer round trips.
+    if (!m_pieces.empty() && m_pieces.back().kind == Piece::Direct &&
+        m_pieces.back().text.size() + text.size() <= m_chunkSize) {
+        m_pieces.back().text += text;
+        return;
+    }
+    Piece p;
+    p.kind = Piece::Direct;
+    p.text = text;
+    m_pieces.push_back(std::move(p));
+}
+
+void Send_Message::call(std::function<void()> f)
+{
+    Piece p;
+    p.kind = Piece::Call;
+    p.call = std::move(f);
+    m_pieces.push_back(std::move(p));
+}
+
+void Send_Message::preview()
+{
+    if (m_doc.main().Prefs_PreviewOnDelivery == 1)
+        call([this] { m_sink.previewMessage(); });
+}
+
+void Send_Message::SendFile(int row)
+{
+    const ListBox &list = m_doc.ListAttachments;
+    const QString name = list.cell(row, Dlg_Mail::AttColName);
+    const QString source = list.cell(row, Dlg_Mail::AttColFile);
+    QString copy = list.cell(row, Dlg_Mail::AttColCopy);
+    if (copy.isEmpty())
+        copy = source;
+    const QString cid = list.cell(row, Dlg_Mail::AttColCID);
+    const int encoding = qMax(0, m_doc.PopUp_Encoding.listIndex());
+
+    call([this, name] { m_sink.log(QStringLiteral(" ~ Status: Sending attachment \"") + name + QLatin1Char('"')); });
+
+    const QByteArray n = headerEncoded(name).toUtf8();
+    const QByteArray d = InlineAttachmentsText ? "inline" : "attachment";
+    const QByteArray ct = moToolbox::Internet_ContentType_Guess(source).toUtf8();
+    auto head = [this](const QByteArray &l) { writeDirect(l + CRLF); };
+    auto nameLine = [&](const QByteArray &type) { head("Content-Type: " + type + "; name=\"" + n + "\";"); };
+    auto disposition = [&] { head("Content-Disposition: " + d + "; filename=\"" + n + '"'); };
+
+    Piece data;
+    data.kind = Piece::File;
+    data.name = name;
+    data.path = copy;
+    QString appleDoubleBoundary;
+
+    if (InlinePicturesHTML) {
+        nameLine(ct);
+        head("Content-Transfer-Encoding: base64");
+        head("Content-ID: <" + cid.toUtf8() + '>');
+        // The head declares base64: the picture goes as base64 of its own
+        // file whatever the chosen encoding, so readers can show it.
+        data.path = source;
+    } else if (encoding == 0 || encoding == int(FileEncoders::Encoding::UUEncode)) {
+        nameLine(ct);
+        head(macLine("type", NoCode) + ';');
+        head(macLine("creator", NoCode));
+        head(encoding == 0 ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: x-uuencode");
+        disposition();
+        data.uuLines = encoding != 0;
+    } else if (encoding == int(FileEncoders::Encoding::MacBinary) || encoding == int(FileEncoders::Encoding::BinHex)) {
+        const bool bin = encoding == int(FileEncoders::Encoding::MacBinary);
+        nameLine(bin ? "application/x-macbinary" : "application/mac-binhex40");
+        head(macLine("type", bin ? "BINA" : "TEXT") + ';');
+        head(macLine("creator", bin ? "SIT!" : "SITx"));
+        head("Content-Transfer-Encoding: base64");
+        disposition();
+    } else if (encoding == int(FileEncoders::Encoding::AppleSingle) || QFileInfo(source).size() == 0) {
+        nameLine("application/applefile");
+        head(macLine("type", NoCode) + ';');
+        head(macLine("creator", NoCode));
+        head("Content-Transfer-Encoding: base64");
+        disposition();
+    } else {
+        appleDoubleBoundary = NewBoundary();
+        head("Content-Type: multipart/appledouble; boundary=" + quoted(appleDoubleBoundary));
+        head(CRLF + "--" + appleDoubleBoundary.toUtf8());
+        head("Content-Type: application/applefile; name=\"" + n + '"');
+        head("Content-Transfer-Encoding: base64");
+        head("Content-Disposition: " + d);
+    }
+    writeDirect(CRLF);
+    call([this] { m_sink.restartResponseTimer(AttachmentTimeOut); });
+    m_pieces.push_back(data);
+
+    if (!appleDoubleBoundary.isEmpty()) {
+        head(CRLF + "--" + appleDoubleBoundary.toUtf8());
+        nameLine("application/octet-stream");
+        head(macLine("type", NoCode) + ';');
+        head(macLine("creator", NoCode));
+        head("Content-Disposition: " + d + ';');
+        head("Content-Transfer-Encoding: base64" + CRLF);
+        Piece fork;
+        fork.kind = Piece::File;
+        fork.name = name;
+        fork.path = source;
+        m_pieces.push_back(fork);
+        head(CRLF + "--" + appleDoubleBoundary.toUtf8() + "--");
+    }
+    call([this] { m_sink.statusMessage(QStringLiteral("In attesa di risposta...")); });
+}
+
+void Send_Message::eachAttachment(const std::function<bool(int)> &which)
+{
+    for (int r = 0; r < m_doc.ListAttachments.rowCount(); ++r) {
+        if (which && !which(r))
+            continue;
+        writeDirect(delimiter(mBoundary));
+        SendFile(r);
+        writeDirect(CRLF);
+    }
+}
+
+// ---- The layouts ----
+
+void Send_Message::Send_Text()
+{
+    QByteArray h = mHeader + "Content-type: text/plain; charset=" + quoted(m_doc.Prefs_CharSet) + "; format=flowed" +
+                   CRLF + TransferQP + CRLF;
+    QByteArray text = encoded(selected(merged(mBody)));
+    if (!mSignature.isEmpty())
+        text += CRLF + CRLF + signatureText();
+    preview();
+    sendBody(h + text + CRLF);
+}
+
+void Send_Message::Send_TextWithAttachment()
+{
+    mBoundary = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs);
+    QByteArray text = encoded(selected(merged(mBody)));
+    if (!mSignature.isEmpty())
+        text += CRLF + signatureText();
+    preview();
+    sendBody(h + text + CRLF + CRLF);
+    eachAttachment();
+    writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
+}
+
+void Send_Message::Send_TextWithAttachmentInline()
+{
+    mBoundary = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    sendBody(mHeader + mixedHead(mBoundary) + preamble() + CRLF);
+
+    const ListBox &list = m_doc.ListAttachments;
+    QList<bool> sent(list.rowCount(), false);
+    const QString t = selected(merged(mBody));
+    QStringList fields;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = t.indexOf(Opener, from, Qt::CaseInsensitive);
+        fields << t.mid(from, at < 0 ? -1 : at - from);
+        if (at < 0)
+            break;
+        from = at + Opener.size();
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QString segment;
+        if (i == 0) {
+            segment = fields[0];
+        } else {
+            const QString &f = fields[i];
+            qsizetype firstCloser = f.indexOf(Closer);
+            if (firstCloser < 0) {
+                // An opener with no closer is no tag: its text is sent as written.
+                segment = Opener + f;
+            } else {
+                for (qsizetype c = firstCloser; c >= 0; c = f.indexOf(Closer, c + 1)) {
+                    const qsizetype after = c + Closer.size();
+                    if (after < f.size() && (f[after] == QLatin1Char('\r') || f[after] == QLatin1Char('\n'))) {
+                        segment = f.mid(after);
+                        break;
+                    }
+                }
+                if (segment.trimmed().isEmpty())
+                    segment = f.mid(firstCloser + Closer.size());
+            }
+        }
+        if (!segment.trimmed().isEmpty())
+            sendBody(delimiter(mBoundary) + plainHead(cs) + encoded(segment) + CRLF);
+        if (i + 1 < fields.size()) {
+            const QString &next = fields[i + 1];
+            const qsizetype c = next.indexOf(Closer);
+            if (c < 0)
+                continue;
+            const QString tagName = next.left(c);
+            for (int r = 0; r < list.rowCount(); ++r) {
+                if (list.cell(r, Dlg_Mail::AttColName).compare(tagName, Qt::CaseInsensitive) != 0)
+                    continue;
+                writeDirect(delimiter(mBoundary));
+                SendFile(r);
+                sent[r] = true;
+            }
+        }
+    }
+    if (!mSignature.isEmpty()) {
+        sendBody(delimiter(mBoundary) + plainHead(cs) + CRLF);
+        sendBody(CRLF + signatureText() + CRLF);
+    }
+    preview();
+    InlineAttachmentsText = false;
+    if (!InlineAttachmentByTag) {
+        for (int r = 0; r < list.rowCount(); ++r) {
+            if (sent[r] || mRealBody.contains(Dlg_Mail::attachmentTag(list.cell(r, Dlg_Mail::AttColName)),
+                                              Qt::CaseInsensitive))
+                continue;
+            writeDirect(CRLF + delimiter(mBoundary));
+            SendFile(r);
+        }
+    }
+    writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
+}
+
+void Send_Message::Send_StyledText()
+{
+    mBoundary = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    QByteArray h = mHeader + alternativeHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs);
+    mBody.remove(QChar(0));
+    mBody.remove(QChar(0x00A0));
+    QByteArray text = encoded(selected(merged(mBody)));
+    if (!mSignature.isEmpty())
+        text += CRLF + CRLF + signatureText();
+    preview();
+    sendBody(h + text + CRLF);
+    writeDirect(CRLF + CRLF + delimiter(mBoundary));
+    writeDirect(htmlHead(cs));
+    sendBody(styledHTML(selected(merged(m_doc.StyledTextHTMLCode))) + CRLF + CRLF + closing(mBoundary) + CRLF);
+}
+
+void Send_Message::Send_StyledTextWithAttachment()
+{
+    mBoundary = NewBoundary();
+    mBoundary2 = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
+                   delimiter(mBoundary2) + plainHead(cs);
+    QByteArray text = encoded(selected(merged(mBody)));
+    if (!mSignature.isEmpty())
+        text += CRLF + CRLF + signatureText();
+    preview();
+    sendBody(h + text + CRLF);
+    writeDirect(CRLF + delimiter(mBoundary2));
+    writeDirect(htmlHead(cs));
+    sendBody(styledHTML(selected(merged(m_doc.StyledTextHTMLCode))) + CRLF);
+    writeDirect(CRLF + closing(mBoundary2) + CRLF);
+    eachAttachment();
+    writeDirect(CRLF + closing(mBoundary) + CRLF);
+}
+
+void Send_Message::Send_StyledTextWithAttachmentInline()
+{
+    mBoundary = NewBoundary();
+    mBoundary2 = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    QByteArray h = mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) +
+                   splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs);
+    const QString k = m_doc.Mail_ReplaceNamesWithCIDs(selected(merged(mBody)));
+    QByteArray text = encoded(k);
+    if (!mSignature.isEmpty())
+        text += CRLF + CRLF + signatureText();
+    sendBody(h + text + CRLF);
+    preview();
+    QString html = selected(merged(m_doc.StyledTextHTMLCode));
+    if (InlineAttachmentByTag)
+        html = m_doc.Mail_ReplaceAttachmentsWithCIDs(html);
+    sendBody(delimiter(mBoundary2) + splitHtmlHead(cs) + styledHTML(html) + CRLF);
+    writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
+    // A picture the HTML shows must travel too, even when the plain text
+    // does not name it.
+    eachAttachment([&](int r) { return referencedIn(r, k) || referencedIn(r, html); });
+    writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
+}
+
+void Send_Message::Send_HTML()
+{
+    sendBody(mHeader + htmlHead(m_doc.Prefs_CharSet) + encoded(htmlText(mBody)) + CRLF);
+}
+
+void Send_Message::Send_HTMLWithAttachment()
+{
+    mBoundary = NewBoundary();
+    mBoundary2 = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    sendBody(mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
+             delimiter(mBoundary2) + htmlHead(cs) + encoded(htmlText(mBody)) + CRLF);
+    writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
+    eachAttachment();
+    writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
+}
+
+void Send_Message::Send_HTMLWithInlinePictures()
+{
+    mBoundary = NewBoundary();
+    mBoundary2 = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    const QString k = m_doc.Mail_ReplaceNamesWithCIDs(htmlText(mBody));
+    sendBody(mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) + splitAlternativeHead(mBoundary2) +
+             delimiter(mBoundary2) + splitHtmlHead(cs) + encoded(k) + CRLF);
+    writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
+    eachAttachment([&](int r) { return referencedIn(r, k); });
+    writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
+}
+
+// The HTML part of format 1: the start tag, then the encoded rest.
+static QByteArray textHtmlPart(const QString &start, const QByteArray &encodedRest, bool hasStart)
+{
+    return hasStart ? start.toUtf8() + encodedRest : encodedRest;
+}
+
+void Send_Message::Send_HTMLText()
+{
+    mBoundary = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    QByteArray h = mHeader + alternativeHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs);
+    const QByteArray text = plainAlternative();
+    preview();
+    const bool hasStart = mRealBody.contains(mHTMLStart, Qt::CaseInsensitive);
+    const QString rest = hasStart ? selected(merged(afterStart(mRealBody, mHTMLStart))) : selected(merged(mRealBody));
+    sendBody(h + text + CRLF + delimiter(mBoundary) + htmlHead(cs) + textHtmlPart(mHTMLStart, encoded(rest), hasStart) +
+             CRLF + CRLF + closing(mBoundary) + CRLF + CRLF);
+}
+
+void Send_Message::Send_HTMLTextWithAttachment()
+{
+    mBoundary = NewBoundary();
+    mBoundary2 = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
+                   delimiter(mBoundary2) + plainHead(cs);
+    sendBody(h + plainAlternative() + CRLF);
+    preview();
+    writeDirect(CRLF + delimiter(mBoundary2));
+    writeDirect(htmlHead(cs));
+    const bool hasStart = mRealBody.contains(mHTMLStart, Qt::CaseInsensitive);
+    const QString rest = hasStart ? selected(merged(afterStart(mRealBody, mHTMLStart))) : selected(merged(mRealBody));
+    sendBody(textHtmlPart(mHTMLStart, encoded(rest), hasStart) + CRLF);
+    writeDirect(CRLF + closing(mBoundary2) + CRLF);
+    eachAttachment();
+    writeDirect(CRLF + closing(mBoundary) + CRLF);
+}
+
+void Send_Message::Send_HTMLTextWithInlinePictures()
+{
+    mBoundary = NewBoundary();
+    mBoundary2 = NewBoundary();
+    const QString &cs = m_doc.Prefs_CharSet;
+    QByteArray h = mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) +
+                   splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs);
+    sendBody(h + plainAlternative() + CRLF);
+    preview();
+    const QString k = m_doc.Mail_ReplaceNamesWithCIDs(htmlText(mRealBody));
+    sendBody(delimiter(mBoundary2) + splitHtmlHead(cs) + encoded(k) + CRLF);
+    writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
+    eachAttachment([&](int r) { return referencedIn(r, k); });
+    writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
+}
+
+void Send_Message::Send_HTMLthruURL()
+{
+    QString charset = moToolbox::HTML_GetCharsetFromCode(mBody);
+    if (charset.isEmpty())
+        charset = m_doc.Prefs_CharSet;
+    const Charsets::TextConverter converter =
+        Charsets::TextConverter::open(moToolbox::Internet_CharsetToEncoding(charset));
+    const QByteArray page = QuotedPrintable::QuotedPrintableEncode(Charsets::convert(converter, mBody));
+    sendBody(mHeader + "Content-Type: text/html; charset=" + quoted(charset) + CRLF + TransferQP + CRLF + page + CRLF);
+}
+
+// ---- The run ----
+
+void Send_Message::start()
+{
+    if (m_state != State::Idle)
+        return;
+    m_state = State::Writing;
+    m_recipients = QStringList{m_sink.currentRecipientLine()};
+    mSubject = m_message.Subject;
+    mRealBody = m_message.Body;
+    mBody = m_message.Body;
+    mSignature = m_message.Signature;
+    mHTMLStart = moToolbox::HTML_GetStartTagFromCode(mBody);
+    mHeader = Header_Create();
+
+    const int format = m_doc.SMTP_HTML;
+    const bool attachments = m_doc.ListAttachments.rowCount() > 0;
+    if (attachments) {
+        if (format == Dlg_Mail::FormatTextAndHTML || format == Dlg_Mail::FormatHTML) {
+            InlinePicturesHTML = CheckIfInlinePicturesHTML(mRealBody);
+        } else if (format == Dlg_Mail::FormatStyled) {
+            InlineAttachmentsText = CheckIfInlineAttachmentsText();
+            InlinePicturesHTML = InlineAttachmentsText || CheckIfInlinePicturesHTML(m_doc.StyledTextHTMLCode);
+        } else if (format == Dlg_Mail::FormatPlain) {
+            InlineAttachmentsText = CheckIfInlineAttachmentsText();
+        }
+    }
+
+    using Layout = void (Send_Message::*)();
+    struct Choice {
+        bool when;
+        Layout layout;
+        const char *name;
+    };
+    const bool styled = format == Dlg_Mail::FormatStyled, html = format == Dlg_Mail::FormatHTML,
+               both = format == Dlg_Mail::FormatTextAndHTML, plain = format == Dlg_Mail::FormatPlain;
+    // The first that applies.
+    const Choice choices[] = {
+        {styled && (InlineAttachmentsText || InlinePicturesHTML), &Send_Message::Send_StyledTextWithAttachmentInline,
+         "Send_StyledTextWithAttachmentInline"},
+        {styled && !attachments, &Send_Message::Send_StyledText, "Send_StyledText"},
+        {styled, &Send_Message::Send_StyledTextWithAttachment, "Send_StyledTextWithAttachment"},
+        {format == Dlg_Mail::FormatWebPage, &Send_Message::Send_HTMLthruURL, "Send_HTMLthruURL"},
+        {html && InlinePicturesHTML, &Send_Message::Send_HTMLWithInlinePictures, "Send_HTMLWithInlinePictures"},
+        {both && InlinePicturesHTML, &Send_Message::Send_HTMLTextWithInlinePictures, "Send_HTMLTextWithInlinePictures"},
+        {html && !attachments, &Send_Message::Send_HTML, "Send_HTML"},
+        {html, &Send_Message::Send_HTMLWithAttachment, "Send_HTMLWithAttachment"},
+        {both && !attachments, &Send_Message::Send_HTMLText, "Send_HTMLText"},
+        {both, &Send_Message::Send_HTMLTextWithAttachment, "Send_HTMLTextWithAttachment"},
+        {plain && InlineAttachmentsText, &Send_Message::Send_TextWithAttachmentInline, "Send_TextWithAttachmentInline"},
+        {plain && attachments, &Send_Message::Send_TextWithAttachment, "Send_TextWithAttachment"},
+        {true, &Send_Message::Send_Text, "Send_Text"},
+    };
+    Layout layout = &Send_Message::Send_Text;
+    for (const Choice &c : choices) {
+        if (c.when) {
+            layout = c.layout;
+            m_layout = QLatin1String(c.name);
+            break;
+        }
+    }
+    (this->*layout)();
+    pump();
+}
+
+void Send_Message::resume() { pump(); }
+
+void Send_Message::end(State state, bool abort)
+{
+    if (m_fileOpen) {
+        m_file.close();
+        m_fileOpen = false;
+    }
+    m_pieces.clear();
+    m_state = state;
+    m_waiting = false;
+    if (abort)
+        m_sink.abortMessage();
+    m_sink.messageEnded(state == State::Done);
+}
+
+void Send_Message::put(const QByteArray &data)
+{
+    // SMTP transparency: a line of message data that starts with "." gets
+    // one more, whatever produced it (uuencoded lines can).
+    const bool stuff = (m_atLineStart && data.startsWith('.')) || data.contains("\n.");
+    if (!stuff) {
+        if (!data.isEmpty())
+            m_atLineStart = data.endsWith('\n');
+        m_sink.write(data);
+        return;
+    }
+    QByteArray out;
+    out.reserve(data.size() + 16);
+    for (const char c : data) {
+        if (m_atLineStart && c == '.')
+            out += '.';
+        out += c;
+        m_atLineStart = c == '\n';
+    }
+    m_sink.write(out);
+}
+
+void Send_Message::pump()
+{
+    // A sink that confirms inside write() calls back in here; the loop below
+    // picks that up instead of going deeper.
+    if (m_inPump || m_state != State::Writing)
+        return;
+    m_inPump = true;
+    while (m_state == State::Writing) {
+        if (m_waiting) {
+            if (!m_sink.isOpen() || m_sink.hasTimedOut()) {
+                m_sink.log(QStringLiteral(" ~ Status: Message not completed, the connection ") +
+                           (m_sink.isOpen() ? QStringLiteral("timed out") : QStringLiteral("dropped")));
+                end(State::Failed, false);
+                break;
+            }
+            if (!m_sink.dataSent())
+                break;
+            m_waiting = false;
+        }
+        QByteArray out;
+        bool wait = false;
+        if (!nextWrite(out, wait))
+            break;
+        if (!wait) {
+            m_sink.write(out); // empty: nothing to wait for
+            continue;
+        }
+        m_sink.clearDataSent();
+        m_waiting = true;
+        put(out);
+    }
+    m_inPump = false;
+}
+
+// The next write, or false when the writer has ended. wait is false for an
+// empty write.
+bool Send_Message::nextWrite(QByteArray &out, bool &wait)
+{
+    while (!m_pieces.empty()) {
+        Piece &p = m_pieces.front();
+        switch (p.kind) {
+        case Piece::Call: {
+            auto f = std::move(p.call);
+            m_pieces.pop_front();
+            f();
+            if (m_state != State::Writing)
+                return false;
+            continue;
+        }
+        case Piece::Direct:
+            out = std::move(p.text);
+            m_pieces.pop_front();
+            if (out.isEmpty())
+                continue;
+            wait = true;
+            return true;
+        case Piece::Body: {
+            out = p.text.mid(m_bodyPos, m_chunkSize);
+            m_bodyPos += out.size();
+            if (out.size() < m_chunkSize) {
+                m_pieces.pop_front();
+                m_bodyPos = 0;
+            }
+            wait = !out.isEmpty();
+            return true;
+        }
+        case Piece::File:
+            if (m_sink.cancelRequested()) {
+                m_sink.statusMessage(QStringLiteral("Operazione annullata dall'utente!"));
+                m_sink.log(QStringLiteral(" ~ Status: Canceling process..."));
+                end(State::Cancelled, true);
+                return false;
+            }
+            if (!fillFileBuffer(p, out))
+                return false;
+            if (out.isEmpty()) {
+                m_pieces.pop_front();
+                continue;
+            }
+            wait = true;
+            return true;
+        }
+    }
+    // The end-of-data line: the layouts end with CRLF, so it follows a blank line.
+    m_sink.clearDataSent();
+    m_sink.write(CRLF + "." + CRLF);
+    end(State::Done, false);
+    return false;
+}
+
+// Fills the next buffer of an attachment: base64 lines of 57 bytes, or the
+// uuencoded copy's lines as they are, until the buffer passes the chunk size
+// or the file ends. An empty buffer means the file is done.
+bool Send_Message::fillFileBuffer(Piece &piece, QByteArray &out)
+{
+    if (!m_fileOpen) {
+        m_file.setFileName(piece.path);
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            // A part without its data would reach the recipient broken: the
+            // message is dropped instead and the recipient stays unsent.
+            m_sink.log(QStringLiteral(" ~ Error: Cannot read attachment \"") + piece.name + QLatin1Char('"'));
+            end(State::Failed, true);
+            return false;
+        }
+        m_fileOpen = true;
+        m_fileTotal = m_file.size();
+        m_fileConsumed = 0;
+    }
+    out.clear();
+    if (m_file.atEnd()) {
+        m_file.close();
+        m_fileOpen = false;
+        return true;
+    }
+    out.reserve(m_chunkSize + 160);
+    while (out.size() <= m_chunkSize && !m_file.atEnd()) {
+        if (piece.uuLines) {
+            QByteArray line = m_file.readLine();
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            m_fileConsumed += line.size();
+            out += line + CRLF;
+        } else {
+            // As many 57-byte lines as take the buffer past the chunk size,
+            // read in one go.
+            const qint64 lines = (m_chunkSize - out.size()) / 78 + 1;
+            const QByteArray block = m_file.read(57 * lines);
+            if (block.isEmpty())
+                break;
+            m_fileConsumed += block.size();
+            for (qsizetype at = 0; at < block.size(); at += 57)
+                out += QByteArray::fromRawData(block.constData() + at, qMin<qsizetype>(57, block.size() - at))
+                           .toBase64() +
+                       CRLF;
+        }
+    }
+    const qint64 sentKB = qRound64(double(m_fileConsumed) / 1024.0);
+    const qint64 totalKB = qRound64(double(m_fileTotal) / 1024.0);
+    const QString status = QStringLiteral("Sto inviando ") + QString::number(sentKB) + QStringLiteral("KB/") +
+                           QString::number(totalKB) + QStringLiteral("KB di ") + piece.name;
+    // Shown as the buffer goes out; the writer comes back here only once it is confirmed.
+    m_sink.statusMessage(status);
+    m_sink.restartResponseTimer(AttachmentTimeOut);
+    return true;
+}
+
+} // namespace qlm
