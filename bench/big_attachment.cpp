@@ -4,7 +4,7 @@
 // the file: the attachment must be streamed, never held whole.
 // Usage: bench_big_attachment [megabytes]
 #include "app/Main.h"
-#include "controls/Presenter.h"
+#include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
 #include "mime/Send_Message.h"
 
@@ -17,31 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-class SilentPresenter : public qlm::Presenter {
-public:
-    void showDialog(qlm::DialogModel &, bool) override {}
-    QString chooseOpenFile(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QStringList &, const QString &) override
-    {
-        return {};
-    }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void beep() override {}
-    void playSound(qlm::Sound) override {}
-    QString clipboardText() override { return {}; }
-    void setClipboardText(const QString &) override {}
-    Qt::KeyboardModifiers keyboardModifiers() override { return Qt::NoModifier; }
-    bool userCancelled() override { return false; }
-    bool openUrl(const QString &) override { return false; }
-    bool openFile(const QString &) override { return false; }
-    QString pageSetup(const QString &) override { return {}; }
-    QStringList fontFamilies() override { return {}; }
-    int screenHeight() override { return 0; }
-    int screenWidth() override { return 0; }
-    void requestAttention(bool) override {}
-    void refreshNow(qlm::WindowModel *) override {}
-};
 
 // A connection that confirms every chunk at once and keeps only a count.
 class DiscardingSink : public qlm::MessageSink {
@@ -112,7 +87,7 @@ int main(int argc, char **argv)
         }
     }
 
-    SilentPresenter presenter;
+    qlm::NullPresenter presenter;
     qlm::Main main(presenter);
     qlm::Dlg_Mail doc(main);
     doc.ED_From.setText(QStringLiteral("info@example.com"));

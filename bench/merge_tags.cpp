@@ -4,7 +4,7 @@
 // measured in the same run. Usage: bench_merge_tags [recipients]
 #include "app/Main.h"
 #include "content/ConditionalStatements_v3.h"
-#include "controls/Presenter.h"
+#include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
 
 #include <QCoreApplication>
@@ -17,30 +17,6 @@
 namespace {
 
 // Nothing here asks the user anything.
-class SilentPresenter : public qlm::Presenter {
-public:
-    void showDialog(qlm::DialogModel &, bool) override {}
-    QString chooseOpenFile(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QStringList &, const QString &) override
-    {
-        return {};
-    }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void beep() override {}
-    void playSound(qlm::Sound) override {}
-    QString clipboardText() override { return {}; }
-    void setClipboardText(const QString &) override {}
-    Qt::KeyboardModifiers keyboardModifiers() override { return Qt::NoModifier; }
-    bool userCancelled() override { return false; }
-    bool openUrl(const QString &) override { return false; }
-    bool openFile(const QString &) override { return false; }
-    QString pageSetup(const QString &) override { return {}; }
-    QStringList fontFamilies() override { return {}; }
-    int screenHeight() override { return 0; }
-    int screenWidth() override { return 0; }
-    void requestAttention(bool) override {}
-    void refreshNow(qlm::WindowModel *) override {}
-};
 
 const char *const kFiller =
     "La nostra azienda è lieta di presentarle le novità della stagione: prodotti selezionati, "
@@ -98,7 +74,7 @@ int main(int argc, char **argv)
     if (count <= 0)
         return 2;
 
-    SilentPresenter presenter;
+    qlm::NullPresenter presenter;
     qlm::Main main(presenter);
     qlm::Dlg_Mail doc(main);
     doc.SMTP_Custom = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/Presenter.h"
+#include "controls/NullPresenter.h"
 
 #include <QTextStream>
 
@@ -10,7 +10,7 @@ namespace qlm {
 // the answer chosen on the command line (Cancel unless told otherwise), file
 // choosers and other dialogs are cancelled, and Ctrl+C is the cancel gesture
 // that long work polls.
-class CliPresenter : public Presenter {
+class CliPresenter : public NullPresenter {
 public:
     explicit CliPresenter(QTextStream &err);
 
@@ -18,33 +18,13 @@ public:
     bool assumeYes = false;
 
     void showDialog(DialogModel &dialog, bool modal) override;
-    QString chooseOpenFile(const QString &, const QStringList &, const QString &) override { return {}; }
-    QString chooseSaveFile(const QString &, const QString &, const QStringList &, const QString &) override
-    {
-        return {};
-    }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void beep() override {}
-    void playSound(Sound) override {}
-    QString clipboardText() override { return m_clipboard; }
-    void setClipboardText(const QString &text) override { m_clipboard = text; }
-    Qt::KeyboardModifiers keyboardModifiers() override { return Qt::NoModifier; }
     bool userCancelled() override;
-    bool openUrl(const QString &) override { return false; }
-    bool openFile(const QString &) override { return false; }
-    QString pageSetup(const QString &) override { return {}; }
-    QStringList fontFamilies() override { return {}; }
-    int screenHeight() override { return 0; }
-    int screenWidth() override { return 0; }
-    void requestAttention(bool) override {}
-    void refreshNow(WindowModel *) override {}
 
     // Makes Ctrl+C set the cancel request instead of ending the program.
     static void installInterruptHandler();
 
 private:
     QTextStream &m_err;
-    QString m_clipboard;
 };
 
 } // namespace qlm
