@@ -156,15 +156,7 @@ void Main::Open()
     Prefs_HostName = Prefs_GetHostName();
 }
 
-void Main::NewDocument()
-{
-    if (!m_firstNewDocumentDone) {
-        m_firstNewDocumentDone = true;
-        Startingup = false;
-    }
-    if (Prefs_NewDocAtStartup == 1)
-        Document_NewWindow();
-}
+void Main::NewDocument() { Document_NewDocument(); }
 
 void Main::Activate()
 {
@@ -385,16 +377,7 @@ void Main::Document_SetSize()
     emit w->geometryChanged();
 }
 
-Dlg_Mail *Main::Document_NewWindow()
-{
-    auto *w = new Dlg_Mail(*this, this);
-    MailDlg = w;
-    Interface_UpdateWindowMenu(QString());
-    Document_SetSize();
-    ActiveWindow = w;
-    w->Open();
-    return w;
-}
+Dlg_Mail *Main::Document_NewWindow() { return Document_Create(QString(), true); }
 
 // ---------------------------------------------------------------------------
 // Shared services

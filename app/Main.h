@@ -95,6 +95,24 @@ public:
     // ---- end of message content ----
 
     // ---- Document lifecycle (defined in document/) ----
+    // A new untitled window (isNew), or the window of a file read from it.
+    // Returns the window; nullptr when nothing was created (no file, or the
+    // file is open already and its window came to the front).
+    Dlg_Mail *Document_Create(const QString &file, bool isNew);
+    // Brings the window of that file to the front; paths compare without letter case.
+    bool Document_AlreadyOpened(const QString &file);
+    // The default account and list for the newest window.
+    void Document_SetDefaults();
+    // The platform asks for a new document at start-up, or to open one.
+    void Document_NewDocument();
+    void Document_OpenDocument(const QString &file);
+    // The File menu's New and Open.
+    void FileNew();
+    void FileOpen();
+    // A recent-documents entry was chosen (its text and stored reference).
+    void RecentItem_Action(const QString &text, const QString &reference);
+    // Answer of the closing questions: 1 save or update, 0 do not, -1 cancel.
+    int SaveOnExit = 0;
     // ---- end of document lifecycle ----
 
     // ---- Menu commands handled here ----
@@ -243,7 +261,6 @@ private:
     std::unique_ptr<DialogModel> m_progress;
     std::unique_ptr<SecretStore> m_secrets;
     bool m_warnedAboutSecrets = false;
-    bool m_firstNewDocumentDone = false;
 };
 
 // Writes text read in the old installation's 8-bit encoding as UTF-8.

@@ -2,6 +2,11 @@
 
 #include "app/Main.h"
 #include "cli/CliPresenter.h"
+#include "document/Dlg_Mail.h"
+#include "platform/SecretStore.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -43,6 +48,82 @@ int cmdEnv(Context &ctx, const QStringList &args)
     return 0;
 }
 
+// A document read into a window of its own, away from the recent documents.
+Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file)
+{
+    if (!QFileInfo(file).isFile()) {
+        ctx.err << "qlm " << command << ": no such document: " << file << Qt::endl;
+        return nullptr;
+    }
+    Main &m = ctx.main();
+    auto *doc = new Dlg_Mail(m, &m);
+    m.MailDlg = doc;
+    doc->Document_OpenWindow();
+    doc->Mailfile = QFileInfo(file).absoluteFilePath();
+    if (!doc->Document_Load()) {
+        ctx.err << "qlm " << command << ": cannot read " << file << Qt::endl;
+        return nullptr;
+    }
+    if (doc->Document_MissingAttachments > 0)
+        ctx.err << "qlm " << command << ": an attachment could not be found; what follows it was not read"
+                << Qt::endl;
+    return doc;
+}
+
+int cmdInfo(Context &ctx, const QStringList &args)
+{
+    if (args.size() != 1) {
+        ctx.err << "qlm info: one document expected" << Qt::endl;
+        return 2;
+    }
+    Dlg_Mail *doc = readDocument(ctx, QStringLiteral("info"), args.first());
+    if (!doc)
+        return 1;
+    ctx.out << "subject\t" << doc->ED_Subject.text() << '\n'
+            << "format\t" << doc->PopupFormat.currentText() << '\n'
+            << "account host\t" << doc->ED_SMTPHostAdress.text() << '\n'
+            << "recipients\t" << doc->LB_AddrList.rowCount() << '\n'
+            << "attachments\t" << doc->ListAttachments.rowCount() << Qt::endl;
+    return 0;
+}
+
+int cmdConvert(Context &ctx, const QStringList &args)
+{
+    if (args.size() != 2) {
+        ctx.err << "qlm convert: a document to read and one to write expected" << Qt::endl;
+        return 2;
+    }
+    Main &m = ctx.main();
+    Dlg_Mail *doc = readDocument(ctx, QStringLiteral("convert"), args.at(0));
+    if (!doc || doc->Document_MissingAttachments > 0)
+        return 1;
+    // The new file keeps no password: without a keyring it would be lost.
+    const QString password = doc->ED_POPPassword.text();
+    if (!password.isEmpty() && dynamic_cast<MemorySecretStore *>(&m.secretStore())) {
+        ctx.err << "qlm convert: no keyring answers, so the document's password would be lost" << Qt::endl;
+        return 1;
+    }
+    if (!password.isEmpty() && !m.secretStore().write(QStringLiteral("document"), doc->Document_SecretKey(), password)) {
+        ctx.err << "qlm convert: the keyring refused the document's password" << Qt::endl;
+        return 1;
+    }
+    // Every row and the log go into the new file, whatever the preferences
+    // say; the preferences themselves are left as they were.
+    const int saveList = m.Prefs_SaveAddressList;
+    const int saveLog = m.Prefs_SaveConnectionLog;
+    m.Prefs_SaveAddressList = 1;
+    m.Prefs_SaveConnectionLog = 1;
+    QSaveFile out(args.at(1));
+    const bool ok = out.open(QIODevice::WriteOnly) && doc->Document_WriteTo(out) && out.commit();
+    m.Prefs_SaveAddressList = saveList;
+    m.Prefs_SaveConnectionLog = saveLog;
+    if (!ok) {
+        ctx.err << "qlm convert: cannot write " << args.at(1) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int cmdHelp(Context &ctx, const QStringList &args);
 
 } // namespace
@@ -53,6 +134,10 @@ const QList<Command> &commands()
         {QStringLiteral("help"), QStringLiteral("[COMMAND]"), QStringLiteral("show help"), cmdHelp},
         {QStringLiteral("env"), QString(), QStringLiteral("show the version, the folders and the host name"),
          cmdEnv},
+        {QStringLiteral("info"), QStringLiteral("DOC"),
+         QStringLiteral("show a document's subject, format, account host, recipients and attachments"), cmdInfo},
+        {QStringLiteral("convert"), QStringLiteral("IN.qlm OUT.qlm"),
+         QStringLiteral("read a document of any version and write it in the current format"), cmdConvert},
     };
     return list;
 }

@@ -12,13 +12,16 @@
 #include "document/MailRules.h"
 #include "document/cMessage.h"
 #include "platform/FileEncoders.h"
+#include "recipients/AddressIndex.h"
 #include "mime/Charsets.h"
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace qlm {
@@ -279,6 +282,12 @@ public:
     static QString sizeForDisplay(qint64 bytes);
     void Interface_UpdateEnclosuresCount();
     void ListAttachments_Change();
+    // Events of the list: Backspace removes the selection; a double click
+    // opens the file, or with Ctrl/Alt held replaces it by a chosen file;
+    // dropped folders and files are added and the last row selected.
+    bool ListAttachments_KeyDown(QChar key);
+    void ListAttachments_DoubleClick();
+    void ListAttachments_DropFiles(const QStringList &paths);
     // The private folder of the run's encoded copies; alive until the next run.
     std::unique_ptr<FileEncoders::EncodedCopies> EncodedCopies;
 
@@ -286,6 +295,73 @@ public:
     // ---- end of message writer ----
 
     // ---- Document file and lifecycle (defined in document/) ----
+    // The document's file; empty for a document never saved.
+    QString Mailfile;
+    // Body lines of the file last read ("Lines").
+    int BodyLines = 0;
+    // Column widths read from the file, applied to LB_AddrList on activation.
+    QString ColumnWidths;
+    // Down (ticked) while the attachment pane is open.
+    CheckBox DisclosureTriangle1{QStringLiteral("DisclosureTriangle1"), QString(), this};
+    // The file was locked or not writable when it was read.
+    bool Status_DocumentFileLocked = false;
+    int DocumentNumber = 0;
+    // Shown once its set-up (and a read) is complete; a cancelled read keeps it hidden.
+    bool isShown = false;
+    Q_SIGNAL void shown();
+    // Picture of Canvas_Status: IconLocked while the file is locked, else none.
+    enum { IconLocked = 20 };
+    int Canvas_StatusPicture = IconNone;
+
+    // Duplicate-address index (keys ignore letter case).
+    AddressIndex gAddressBase;
+    // True when the address is indexed already; otherwise indexes it.
+    bool Recipient_isDuplicate(const QString &address);
+    StaticText ST_UserCount{QStringLiteral("ST_UserCount"), this};
+    StaticText ST_UserSelected{QStringLiteral("ST_UserSelected"), this};
+    void Interface_UpdateListCounters();
+
+    // The saved list in use; the button is enabled while the rows differ from it.
+    PushButton Push_UpdateAddrList{QStringLiteral("Push_UpdateAddrList"), QStringLiteral("Aggiorna"), this};
+    PopupMenu Popup_Mailists{QStringLiteral("Popup_Mailists"), this};
+    QString CurrentAddressList;
+    // Writes the rows to a saved list file; installed by the list code, false when absent.
+    std::function<bool(const QString &file)> List_ExportAddressList;
+
+    // The file: false when nothing was written (no file, write failed).
+    bool Document_Save();
+    // Reads Mailfile into this new window; false when nothing was read, the
+    // read was cancelled or an error ended it.
+    bool Document_Load();
+    // The file's bytes go to `out` (the writer without windows or dialogs).
+    bool Document_WriteTo(QIODevice &out);
+    // The secret-store key of the password: user name "@" POP host (SMTP host without one).
+    QString Document_SecretKey() const;
+
+    // The set-up every document window runs once, before it is used.
+    void Document_OpenWindow();
+    // Every edit of document content sets DocHasChanged.
+    void Document_WatchChanges();
+    void Interface_UpdateFileStatus();
+    // The name the save dialog proposes.
+    QString Document_ProposedName() const;
+    // Writes to Mailfile as the Save command does; false when the file was
+    // locked or the write failed (both already reported).
+    bool Document_SaveToMailfile(bool keepCreationDate);
+    void _FileSave_Action();
+    void _FileSaveas_Action();
+    // Closes the window unless CancelClose keeps it; true when it closed.
+    bool _FileClose_Action();
+    // The questions before closing; true keeps the window open.
+    bool CancelClose(bool appQuitting);
+    // The window's last step.
+    void Close();
+    // Text of the error box of a failed save, for an error code (100 to 105).
+    static QString Document_SaveErrorText(int code, const QString &file);
+    // The error code of the last failed write, 0 when it succeeded.
+    int Document_LastError = 0;
+    // Attachments the last read could not find (and so did not keep).
+    int Document_MissingAttachments = 0;
     // ---- end of document file and lifecycle ----
 
     // ---- Derived values the engine reads ----

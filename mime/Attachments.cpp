@@ -239,4 +239,43 @@ void Dlg_Mail::ListAttachments_Change()
     Push_RemoveAttachment.setEnabled(ListAttachments.selCount() > 0);
 }
 
+bool Dlg_Mail::ListAttachments_KeyDown(QChar key)
+{
+    if (key != QChar(8) || ListAttachments.selCount() == 0)
+        return false;
+    Attachment_Remove();
+    return true;
+}
+
+void Dlg_Mail::ListAttachments_DoubleClick()
+{
+    const int row = ListAttachments.listIndex();
+    if (row < 0)
+        return;
+    const Qt::KeyboardModifiers mods = main().presenter().keyboardModifiers();
+    if (mods & (Qt::ControlModifier | Qt::AltModifier)) {
+        const QString chosen = main().presenter().chooseOpenFile(QString(), {QStringLiteral("All")});
+        if (chosen.isEmpty())
+            return;
+        AttachmentTotalSize -= ListAttachments.cell(row, AttColBytes).toLongLong();
+        ListAttachments.removeRow(row);
+        Attachment_AddToList(chosen);
+        Interface_UpdateEnclosuresCount();
+        return;
+    }
+    main().presenter().openFile(ListAttachments.cell(row, AttColFile));
+}
+
+void Dlg_Mail::ListAttachments_DropFiles(const QStringList &paths)
+{
+    for (const QString &p : paths) {
+        if (QFileInfo(p).isDir())
+            ProcessFolder(p);
+        else
+            Attachment_AddToList(p);
+    }
+    if (ListAttachments.rowCount() > 0)
+        ListAttachments.setListIndex(ListAttachments.rowCount() - 1);
+}
+
 } // namespace qlm

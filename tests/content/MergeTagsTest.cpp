@@ -310,6 +310,7 @@ TEST_F(MergeTags, TagCommandsNeedAFocusedMessageField)
     EXPECT_FALSE(doc->EditMenuTags.item(0).enabled) << "nothing has the focus";
     doc->ED_From.setFocus(true); // a text field, but not one of the message
     doc->ED_Body.setText("corpo");
+    doc->DocHasChanged = false;
     doc->EditMenuTags_Action(QStringLiteral("TagsFirstName"));
     EXPECT_EQ(doc->ED_Body.text(), "corpo");
     EXPECT_FALSE(doc->DocHasChanged);

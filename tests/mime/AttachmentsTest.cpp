@@ -77,6 +77,27 @@ TEST_F(Attachments, RemovingSelectedRows)
     EXPECT_EQ(doc->ST_EnclosuresCount.text(), "Nessun Allegato");
 }
 
+TEST_F(Attachments, ListEvents)
+{
+    doc->ListAttachments_DropFiles({file("a", 10), file("b", 30)});
+    EXPECT_EQ(doc->ListAttachments.listIndex(), 1) << "the last row is selected";
+
+    // Double click opens the file; with Alt held it is replaced by a chosen one.
+    doc->ListAttachments_DoubleClick();
+    EXPECT_EQ(presenter.openedFiles.value(0), home.path() + "/files/b");
+    presenter.modifiers = Qt::AltModifier;
+    presenter.openFileAnswers.enqueue(file("c", 100));
+    doc->ListAttachments.setListIndex(0);
+    doc->ListAttachments_DoubleClick();
+    ASSERT_EQ(doc->ListAttachments.rowCount(), 2);
+    EXPECT_EQ(doc->ListAttachments.cell(1, Dlg_Mail::AttColName), "c");
+    EXPECT_EQ(doc->AttachmentTotalSize, 130) << "the sum of the remaining rows";
+
+    EXPECT_FALSE(doc->ListAttachments_KeyDown('x'));
+    EXPECT_TRUE(doc->ListAttachments_KeyDown(QChar(8)));
+    EXPECT_EQ(doc->ListAttachments.rowCount(), 1);
+}
+
 TEST_F(Attachments, FoldersAndSameNamesInDifferentFolders)
 {
     writeFile(home.path() + "/tree/uno.jpg", "1");
