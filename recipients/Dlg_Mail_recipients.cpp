@@ -5,11 +5,8 @@ namespace qlm {
 
 bool Dlg_Mail::Recipient_isDuplicate(const QString &address)
 {
-    if (gAddressBase.hasKey(address))
-        return true;
     // A negative answer registers the address.
-    gAddressBase.add(address);
-    return false;
+    return !gAddressBase.insert(address);
 }
 
 } // namespace qlm
