@@ -3,11 +3,16 @@
 #include "app/Main.h"
 #include "cli/CliPresenter.h"
 #include "document/Dlg_Mail.h"
+#include "mime/Send_Message.h"
 #include "platform/SecretStore.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <cstdio>
 #include <memory>
 
 namespace qlm::cli {
@@ -22,7 +27,7 @@ void printUsage(QTextStream &out)
            "and folders as the desktop program.\n\n"
            "Commands:\n";
     for (const Command &c : commands())
-        out << "  " << (c.name + QLatin1Char(' ') + c.arguments).leftJustified(24) << c.summary << '\n';
+        out << "  " << (c.name + QLatin1Char(' ') + c.arguments).leftJustified(23) << ' ' << c.summary << '\n';
     out << "\nOptions:\n"
            "  --yes          answer OK where the program would ask a question\n"
            "  --help, -h     show this help (or a command's: qlm help COMMAND)\n"
@@ -124,6 +129,151 @@ int cmdConvert(Context &ctx, const QStringList &args)
     return 0;
 }
 
+// A connection that keeps what it is given and confirms every chunk at once.
+class PreviewSink : public MessageSink {
+public:
+    PreviewSink(const Dlg_Mail &doc, int connection, int pointer)
+        : m_doc(doc), m_connection(connection), m_pointer(pointer)
+    {
+    }
+
+    Send_Message *writer = nullptr;
+    QByteArray data;
+    QStringList logs;
+
+    void write(const QByteArray &bytes) override
+    {
+        data += bytes;
+        if (!bytes.isEmpty()) {
+            m_sent = true;
+            if (writer)
+                writer->resume();
+        }
+    }
+    bool dataSent() const override { return m_sent; }
+    void clearDataSent() override { m_sent = false; }
+    bool hasTimedOut() const override { return false; }
+    bool isOpen() const override { return true; }
+    // The pointer is one beyond the current line.
+    QString currentRecipientLine() const override { return m_doc.SMTP_Rcpt.value(m_connection).value(m_pointer - 2); }
+    QString newMessageId() override
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        QString id = QStringLiteral("<%1%2%3%4.")
+                         .arg(now.date().month())
+                         .arg(now.date().day())
+                         .arg(now.time().hour())
+                         .arg(now.time().minute());
+        for (int i = 0; i < 8; ++i)
+            id += QLatin1Char(char('A' + QRandomGenerator::global()->bounded(25)));
+        const QString from = m_doc.ED_From.text();
+        return id + QLatin1Char('@') + from.mid(from.indexOf(QLatin1Char('@')) + 1) + QLatin1Char('>');
+    }
+    void log(const QString &text) override { logs << text; }
+    void statusMessage(const QString &) override {}
+    void previewMessage() override {}
+    void restartResponseTimer(int) override {}
+    bool cancelRequested() const override { return false; }
+    void abortMessage() override {}
+    void messageEnded(bool) override {}
+
+private:
+    const Dlg_Mail &m_doc;
+    int m_connection;
+    int m_pointer;
+    bool m_sent = false;
+};
+
+// The message as its recipient gets it: the end-of-data line gone and the
+// dots doubled for the connection single again.
+QByteArray receivedMessage(const QByteArray &sent)
+{
+    QByteArray in = sent;
+    if (in.endsWith("\r\n.\r\n"))
+        in.chop(3);
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const bool lineStart = i == 0 || in.at(i - 1) == '\n';
+        if (lineStart && in.at(i) == '.' && i + 1 < in.size() && in.at(i + 1) == '.')
+            continue;
+        out += in.at(i);
+    }
+    return out;
+}
+
+int cmdPreview(Context &ctx, const QStringList &args)
+{
+    QString file;
+    int number = 0;
+    bool eml = false;
+    bool usageOk = true;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--eml")) {
+            eml = true;
+        } else if (a == QLatin1String("--recipient") && i + 1 < args.size()) {
+            bool ok = false;
+            number = args.at(++i).toInt(&ok);
+            usageOk = usageOk && ok && number > 0;
+        } else if (!a.startsWith(QLatin1Char('-')) && file.isEmpty()) {
+            file = a;
+        } else {
+            usageOk = false;
+        }
+    }
+    if (!usageOk || file.isEmpty() || number <= 0 || !eml) {
+        ctx.err << "qlm preview: a document, --recipient N (from 1) and --eml expected" << Qt::endl;
+        return 2;
+    }
+    Dlg_Mail *doc = readDocument(ctx, QStringLiteral("preview"), file);
+    if (!doc || doc->Document_MissingAttachments > 0)
+        return 1;
+    doc->PopupFormat_Change();
+    doc->CheckCustom_Action();
+    if (doc->SMTP_HTML == Dlg_Mail::FormatWebPage) {
+        ctx.err << "qlm preview: a web-page document sends the page it fetches at the start of a run; "
+                   "there is no message to show before that"
+                << Qt::endl;
+        return 1;
+    }
+    const QList<int> rows = doc->Mail_RunRecipientRows();
+    if (number > rows.size()) {
+        ctx.err << "qlm preview: no recipient " << number << ": a run would send to " << rows.size() << Qt::endl;
+        return 1;
+    }
+    if (!doc->Attachment_Encode()) {
+        ctx.err << "qlm preview: " << doc->StatusMessage.text() << Qt::endl;
+        return 1;
+    }
+    doc->Mail_PrepareWorkingCopies();
+
+    constexpr int connection = 1;
+    doc->SMTP_Rcpt[connection] = QStringList{doc->Mail_RecipientLine(rows.at(number - 1))};
+    PreviewSink sink(*doc, connection, 2);
+    Send_Message writer(sink, *doc, doc->Mail_BuildMessage());
+    sink.writer = &writer;
+    writer.start();
+    sink.writer = nullptr;
+    if (writer.state() != Send_Message::State::Done) {
+        ctx.err << "qlm preview: the message could not be written" << Qt::endl;
+        for (const QString &l : sink.logs)
+            ctx.err << "  " << l.trimmed() << Qt::endl;
+        return 1;
+    }
+
+    const QByteArray message = receivedMessage(sink.data);
+    ctx.out.flush();
+    std::fflush(stdout);
+    QFile out;
+    if (!out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) ||
+        out.write(message) != message.size()) {
+        ctx.err << "qlm preview: cannot write to standard output" << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int cmdHelp(Context &ctx, const QStringList &args);
 
 } // namespace
@@ -138,6 +288,10 @@ const QList<Command> &commands()
          QStringLiteral("show a document's subject, format, account host, recipients and attachments"), cmdInfo},
         {QStringLiteral("convert"), QStringLiteral("IN.qlm OUT.qlm"),
          QStringLiteral("read a document of any version and write it in the current format"), cmdConvert},
+        {QStringLiteral("preview"), QStringLiteral("DOC --recipient N --eml"),
+         QStringLiteral("write to standard output the message a run would send to its N-th recipient "
+                        "(from 1), exactly as received: every header, part and attachment, CRLF line ends"),
+         cmdPreview},
     };
     return list;
 }

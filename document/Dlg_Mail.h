@@ -292,6 +292,14 @@ public:
     std::unique_ptr<FileEncoders::EncodedCopies> EncodedCopies;
 
     // ---- Message writer (defined in mime/) ----
+    // What a run sends, prepared once for all its messages (these two in delivery/).
+    // The rows a run sends to, in list order: ticked recipient rows with an
+    // address holding "@" whose status is not "Sent" ("Failed" and "*" count:
+    // a run clears them first). With sentToo, "Sent" rows count as well.
+    QList<int> Mail_RunRecipientRows(bool sentToo = false) const;
+    // msgSubject, msgBody, msgSig and, for styled text, StyledTextHTMLCode and
+    // StyledTextSigCode. A web page's body is left empty: it has to be fetched.
+    void Mail_PrepareWorkingCopies();
     // ---- end of message writer ----
 
     // ---- Document file and lifecycle (defined in document/) ----
@@ -316,6 +324,8 @@ public:
     // Duplicate-address index (keys ignore letter case).
     AddressIndex gAddressBase;
     // True when the address is indexed already; otherwise indexes it.
+    // A row of LB_AddrList that is a recipient (not an expanded row's detail line).
+    bool Recipient_IsRow(int row) const;
     bool Recipient_isDuplicate(const QString &address);
     StaticText ST_UserCount{QStringLiteral("ST_UserCount"), this};
     StaticText ST_UserSelected{QStringLiteral("ST_UserSelected"), this};
