@@ -1,37 +1,17 @@
-#include "support/TempHome.h"
+#include "support/QlmProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 using qlm::test::readFile;
 using qlm::test::writeFile;
 
 namespace {
 
-struct QlmRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using qlm::test::QlmRun;
 
-// qlm in a clean home, with no session bus: passwords can only go to memory.
-QlmRun qlmIn(const qlm::test::TempHome &home, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.config());
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QLM_QLM_BINARY), args);
-    if (!p.waitForFinished(60000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+QlmRun qlmIn(const qlm::test::TempHome &home, const QStringList &args) { return qlm::test::runQlm(home, args); }
 
 // An older file: no version line, subject and body in ISO-8859-1, short rows.
 const QByteArray kLegacy = "ISOEncoding\tISO-8859-1\rSubject\tCaff\xe8 in offerta\rSMTPHost\tsmtp.example.org\r"
@@ -45,7 +25,7 @@ TEST(QlmDocumentCommands, InfoShowsTheDocumentAtAGlance)
     writeFile(doc, kLegacy);
     const QlmRun r = qlmIn(home, {"info", doc});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QString::fromUtf8("subject\tCaffè in offerta\nformat\tSolo HTML\naccount host\tsmtp.example.org\n"
+    EXPECT_EQ(r.text(), QString::fromUtf8("subject\tCaffè in offerta\nformat\tSolo HTML\naccount host\tsmtp.example.org\n"
                                        "recipients\t2\nattachments\t0\n"));
 
     EXPECT_EQ(qlmIn(home, {"info"}).status, 2);

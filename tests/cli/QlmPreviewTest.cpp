@@ -1,9 +1,8 @@
 #include "support/MainFixture.h"
+#include "support/QlmProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 using qlm::Dlg_Mail;
 using qlm::test::readFile;
@@ -11,11 +10,6 @@ using qlm::test::writeFile;
 
 namespace {
 
-struct PreviewRun {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
 
 class QlmPreview : public qlm::test::MainFixture {
 protected:
@@ -70,26 +64,13 @@ protected:
         return b + "ABCDEFGHIJKLMN";
     }
 
-    PreviewRun qlm(const QStringList &args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.config());
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QLM_QLM_BINARY), args);
-        if (!p.waitForFinished(60000))
-            return {};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    qlm::test::QlmRun qlm(const QStringList &args) const { return qlm::test::runQlm(home, args); }
 };
 
 TEST_F(QlmPreview, WritesTheSecondRecipientsMessageAsReceived)
 {
     const QString doc = saveDocument("offerta.qlm", Dlg_Mail::FormatPlain);
-    const PreviewRun r = qlm({"preview", doc, "--recipient", "2", "--eml"});
+    const qlm::test::QlmRun r = qlm({"preview", doc, "--recipient", "2", "--eml"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QByteArray &eml = r.out;
 
@@ -157,7 +138,7 @@ TEST_F(QlmPreview, RefusesWhatItCannotShow)
         {{"preview", "--recipient", "1", "--eml"}, 2, "a document"},
     };
     for (const auto &c : cases) {
-        const PreviewRun r = qlm(c.args);
+        const qlm::test::QlmRun r = qlm(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.says)) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString();
@@ -166,14 +147,14 @@ TEST_F(QlmPreview, RefusesWhatItCannotShow)
     // An attachment that is gone by the time of the preview.
     const QString moved = path("altrove.bin");
     ASSERT_TRUE(QFile::rename(attachment(), moved));
-    const PreviewRun r = qlm({"preview", gone, "--recipient", "1", "--eml"});
+    const qlm::test::QlmRun r = qlm({"preview", gone, "--recipient", "1", "--eml"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("attachment")) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
 
-    const PreviewRun help = qlm({"help", "preview"});
+    const qlm::test::QlmRun help = qlm({"help", "preview"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith("Usage: qlm preview DOC --recipient N --eml\n")) << help.out.toStdString();
+    EXPECT_TRUE(help.text().startsWith("Usage: qlm preview DOC --recipient N --eml\n")) << help.text().toStdString();
 }
 
 } // namespace
