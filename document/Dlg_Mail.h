@@ -300,6 +300,10 @@ public:
     // msgSubject, msgBody, msgSig and, for styled text, StyledTextHTMLCode and
     // StyledTextSigCode. A web page's body is left empty: it has to be fetched.
     void Mail_PrepareWorkingCopies();
+    // The connection log: a line from the document (0), a connection (1 and
+    // up) or a block without time stamp (-1); the caller ends it with CR.
+    void Log_Connection(const QString &text, int number);
+    QString connectionLogPath(const QDate &day) const;
     // ---- end of message writer ----
 
     // ---- Document file and lifecycle (defined in document/) ----

@@ -1,0 +1,58 @@
+// The connection log of a document: the transcript in ED_Log and, when asked,
+// the file of the day.
+#include "app/Main.h"
+#include "document/Dlg_Mail.h"
+#include "platform/FileLock.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qlm {
+
+QString Dlg_Mail::connectionLogPath(const QDate &day) const
+{
+    // ISO date: the locale's short date would put "/" into the file name.
+    return main().Folder_ConnectionLogs + QStringLiteral("/Connection log ") +
+           day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void Dlg_Mail::Log_Connection(const QString &text, int number)
+{
+    isLogLocked = true;
+    const QDateTime now = QDateTime::currentDateTime();
+    QString line;
+    if (number == -1) {
+        line = text;
+    } else {
+        line = QStringLiteral("[%1] %2/%3 %4 %5")
+                   .arg(number, 2, 10, QLatin1Char('0'))
+                   .arg(now.date().month())
+                   .arg(now.date().day())
+                   .arg(now.time().toString(QStringLiteral("HH:mm:ss")), text);
+    }
+    ED_Log.setText(ED_Log.text() + line);
+
+    const QString path = connectionLogPath(now.date());
+    const bool toFile = CheckLogOutput.value() && QFileInfo(main().Folder_ConnectionLogs).isDir();
+    if (toFile) {
+        FileLock::unlock(path);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+            f.write(line.toUtf8());
+    }
+
+    // The field keeps about the last 500 lines; the file, when kept, has them all.
+    if (number != -1 && ED_Log.text().count(QLatin1Char('\r')) >= 500) {
+        if (!CheckLogOutput.value())
+            ED_Log.setText(QString());
+        else if (QFileInfo::exists(path))
+            ED_Log.setText(QStringLiteral("[Prior log entries has been saved to file named \"") +
+                           QFileInfo(path).fileName() + QStringLiteral("\"]\r\r"));
+        else
+            ED_Log.setText(QStringLiteral("[Connection log only keeps track of the last 500 transaction lines]\r\r"));
+    }
+    isLogLocked = false;
+}
+
+} // namespace qlm
