@@ -47,6 +47,65 @@ QList<int> Dlg_Mail::Mail_RunRecipientRows(bool sentToo) const
     return rows;
 }
 
+QString Dlg_Mail::Mail_ReportAddressLine() const
+{
+    const Main &m = main();
+    const QString other = m.Prefs_DeliveryReportToOther;
+    if (m.Prefs_DeliveryReportToSender == 1 || other.isEmpty() || !other.contains(QLatin1Char('@')))
+        return Mail_SenderRecipientLine();
+    return Mail_ReportRecipientLine(other);
+}
+
+void Dlg_Mail::Mail_PrepareRCPTList(int mode)
+{
+    for (QStringList &lines : SMTP_Rcpt)
+        lines.clear();
+    SMTP_Rcpt.resize(m_main.MaxConnections + 1);
+
+    // Statuses of an earlier run: "*" and "Failed" recipients are sent again.
+    for (int r = 0; r < LB_AddrList.rowCount(); ++r) {
+        const QString status = LB_AddrList.cell(r, ColStatus);
+        if (status == QLatin1String("*")) {
+            LB_AddrList.setCell(r, ColStatus, QString());
+        } else if (status == QLatin1String("Failed")) {
+            LB_AddrList.setCell(r, ColStatus, QString());
+            LB_AddrList.setRowPicture(r, IconRecipient);
+        }
+    }
+
+    if (mode == ModeReport || mode == ModeTest) {
+        SMTP_Rcpt[1].append(Mail_ReportAddressLine());
+        SMTP_TotalRecipients = 1;
+        return;
+    }
+
+    const QList<int> rows = Mail_RunRecipientRows(mode == ModePreview);
+    if (mode == ModePreview) {
+        for (int r : rows)
+            SMTP_Rcpt[0].append(Mail_RecipientLine(r));
+        return;
+    }
+
+    // Connection 1 takes the first Q lines, every later one `step` lines,
+    // the last one the rest; with fewer rows than connections all go to 1.
+    const qsizetype eligible = rows.size();
+    const qsizetype connections = qMax(1, Delivery_Connections());
+    const qsizetype q = eligible / connections;
+    const qsizetype step = eligible % connections > 0 ? q + 1 : q;
+    qsizetype limit = q;
+    int c = 1;
+    SMTP_TotalRecipients = 0;
+    qsizetype k = 0;
+    for (int r : rows) {
+        SMTP_Rcpt[c].append(Mail_RecipientLine(r));
+        ++SMTP_TotalRecipients;
+        if (++k == limit && c < m_main.MaxConnections) {
+            ++c;
+            limit += step;
+        }
+    }
+}
+
 void Dlg_Mail::Mail_PrepareWorkingCopies()
 {
     const int format = qMax(0, PopupFormat.listIndex());

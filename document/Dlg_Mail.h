@@ -303,6 +303,13 @@ public:
     // The connection log: a line from the document (0), a connection (1 and
     // up) or a block without time stamp (-1); the caller ends it with CR.
     void Log_Connection(const QString &text, int number);
+    // Run modes of Mail_PrepareRCPTList (and of a run).
+    enum { ModeReport = -1, ModeTest = 0, ModePreview = 1, ModeRun = 2 };
+    // Clears stale statuses, chooses the rows a run sends to and spreads
+    // their recipient lines over the connections (SMTP_Rcpt).
+    void Mail_PrepareRCPTList(int mode);
+    // The line that carries the report address (test runs and the report).
+    QString Mail_ReportAddressLine() const;
     QString connectionLogPath(const QDate &day) const;
     // ---- end of message writer ----
 
