@@ -156,19 +156,7 @@ public:
     bool isOpen() const override { return true; }
     // The pointer is one beyond the current line.
     QString currentRecipientLine() const override { return m_doc.SMTP_Rcpt.value(m_connection).value(m_pointer - 2); }
-    QString newMessageId() override
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        QString id = QStringLiteral("<%1%2%3%4.")
-                         .arg(now.date().month())
-                         .arg(now.date().day())
-                         .arg(now.time().hour())
-                         .arg(now.time().minute());
-        for (int i = 0; i < 8; ++i)
-            id += QLatin1Char(char('A' + QRandomGenerator::global()->bounded(25)));
-        const QString from = m_doc.ED_From.text();
-        return id + QLatin1Char('@') + from.mid(from.indexOf(QLatin1Char('@')) + 1) + QLatin1Char('>');
-    }
+    QString newMessageId() override { return Send_Message::NewMessageID(m_doc.ED_From.text()); }
     void log(const QString &text) override { logs << text; }
     void statusMessage(const QString &) override {}
     void previewMessage() override {}

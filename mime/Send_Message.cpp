@@ -85,18 +85,37 @@ Send_Message::Send_Message(MessageSink &sink, Dlg_Mail &doc, const cMessage &mes
     m_chunkSize = size > 0 ? size : 65536;
 }
 
-QString Send_Message::NewBoundary()
+namespace {
+// Month, day, hour and minute of now, without leading zeros or separators.
+QString minuteStamp()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    QString b = QStringLiteral("--=BOUNDARY_") + QString::number(now.date().month()) +
-                QString::number(now.date().day()) + QString::number(now.time().hour()) +
-                QString::number(now.time().minute());
-    for (int g = 0; g < 4; ++g) {
-        b += QLatin1Char('_');
-        for (int i = 0; i < 4; ++i)
-            b += QChar(65 + int(QRandomGenerator::global()->bounded(25)));
-    }
+    return QString::number(now.date().month()) + QString::number(now.date().day()) +
+           QString::number(now.time().hour()) + QString::number(now.time().minute());
+}
+
+// Capital letters A to Y (Z never comes up), as the identifiers always had.
+QString randomLetters(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QChar(65 + int(QRandomGenerator::global()->bounded(25)));
+    return s;
+}
+} // namespace
+
+QString Send_Message::NewBoundary()
+{
+    QString b = QStringLiteral("--=BOUNDARY_") + minuteStamp();
+    for (int g = 0; g < 4; ++g)
+        b += QLatin1Char('_') + randomLetters(4);
     return b;
+}
+
+QString Send_Message::NewMessageID(const QString &senderEmail)
+{
+    return QLatin1Char('<') + minuteStamp() + QLatin1Char('.') + randomLetters(8) + QLatin1Char('@') +
+           senderEmail.section(QLatin1Char('@'), 1) + QLatin1Char('>');
 }
 
 QString Send_Message::afterStart(const QString &text, const QString &start)

@@ -83,6 +83,9 @@ public:
     // "--=BOUNDARY_" + month, day, hour, minute + four groups of "_" and
     // four letters A to Y.
     static QString NewBoundary();
+    // "<" month day hour minute "." eight letters A–Y "@" the sender's domain ">":
+    // the identifier a connection gives each message.
+    static QString NewMessageID(const QString &senderEmail);
     // The text at which the HTML starts, and the pieces around it.
     static QString afterStart(const QString &text, const QString &start);
     static QString beforeStart(const QString &text, const QString &start);
