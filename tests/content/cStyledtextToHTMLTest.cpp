@@ -1,4 +1,5 @@
 #include "content/cStyledtextToHTML.h"
+#include "support/PythonCheck.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -250,15 +251,9 @@ TEST(StyledToHTMLParsed, BalancedAndTextKept)
         }
     }
 
-    QProcess python;
-    const QString script = QDir::cleanPath(QStringLiteral(QLM_TEST_FIXTURES "/../content/html_check.py"));
-    python.start(QStringLiteral("/usr/bin/python3"), {script});
-    ASSERT_TRUE(python.waitForStarted(10000));
-    python.write(QJsonDocument(cases).toJson(QJsonDocument::Compact));
-    python.closeWriteChannel();
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonArray results = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QString error;
+    const QJsonArray results = qlm::test::runPythonCheck(QStringLiteral("content/html_check.py"), cases, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(results.size(), cases.size());
 
     for (qsizetype i = 0; i < results.size(); ++i) {

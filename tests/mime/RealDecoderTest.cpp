@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
 #include "mime/Charsets.h"
+#include "support/PythonCheck.h"
 #include "support/ScriptedPresenter.h"
 #include "support/TempHome.h"
 
@@ -126,15 +127,9 @@ TEST_F(RealDecoder, EveryCharacterSetComesBackWhole)
                                  {"message", message}});
     }
 
-    QProcess python;
-    const QString script = QDir::cleanPath(QStringLiteral(QLM_TEST_FIXTURES "/../mime/decode_check.py"));
-    python.start(QStringLiteral("/usr/bin/python3"), {script});
-    ASSERT_TRUE(python.waitForStarted(10000));
-    python.write(QJsonDocument(cases).toJson(QJsonDocument::Compact));
-    python.closeWriteChannel();
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonArray results = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QString error;
+    const QJsonArray results = qlm::test::runPythonCheck(QStringLiteral("mime/decode_check.py"), cases, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(results.size(), sent.size());
 
     for (qsizetype i = 0; i < sent.size(); ++i) {

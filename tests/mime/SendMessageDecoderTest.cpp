@@ -2,6 +2,7 @@
 // package, one run over all messages): the structure, the merged text of each
 // text part and the bytes of each attachment.
 #include "mime/SendMessageSupport.h"
+#include "support/PythonCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -257,15 +258,9 @@ TEST_F(SendMessageDecoder, EveryLayoutDecodes)
     QJsonArray input;
     for (int i = 0; i < cases.size(); ++i)
         input.append(QJsonObject{{"id", i}, {"message", QString::fromLatin1(cases[i].raw.toBase64())}});
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QDir::cleanPath(QStringLiteral(QLM_TEST_FIXTURES "/../mime/mime_check.py"))});
-    ASSERT_TRUE(python.waitForStarted(10000));
-    python.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-    python.closeWriteChannel();
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonArray results = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QString error;
+    const QJsonArray results = qlm::test::runPythonCheck(QStringLiteral("mime/mime_check.py"), input, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(results.size(), cases.size());
 
     for (const QJsonValue &v : results) {
