@@ -7,14 +7,8 @@ using qlm::test::readFile;
 
 namespace {
 
-class ConnectionLog : public qlm::test::MainFixture {
+class ConnectionLog : public qlm::test::DocumentFixture {
 protected:
-    void SetUp() override
-    {
-        MainFixture::SetUp();
-        doc = main->Document_NewWindow();
-    }
-    Dlg_Mail *doc = nullptr;
 };
 
 TEST_F(ConnectionLog, LineFormsAndTheDailyFile)

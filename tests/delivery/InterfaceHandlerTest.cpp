@@ -5,18 +5,16 @@ using namespace qlm;
 
 namespace {
 
-class InterfaceHandler : public qlm::test::MainFixture {
+class InterfaceHandler : public qlm::test::DocumentFixture {
 protected:
     void SetUp() override
     {
-        MainFixture::SetUp();
-        doc = main->Document_NewWindow();
+        DocumentFixture::SetUp();
         QStringList cells(28);
         cells[Dlg_Mail::ColEmail] = "a@example.org";
         doc->LB_AddrList.addRow(cells);
         doc->LB_AddrList.addRow(cells);
     }
-    Dlg_Mail *doc = nullptr;
 };
 
 TEST_F(InterfaceHandler, RowsAreLockedMarkedAndCountedOnce)

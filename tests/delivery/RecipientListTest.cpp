@@ -4,13 +4,8 @@ using namespace qlm;
 
 namespace {
 
-class RunRecipients : public qlm::test::MainFixture {
+class RunRecipients : public qlm::test::DocumentFixture {
 protected:
-    void SetUp() override
-    {
-        MainFixture::SetUp();
-        doc = main->Document_NewWindow();
-    }
     int addRow(const QString &email, bool ticked = true, const QString &status = {})
     {
         QStringList cells(28);
@@ -29,7 +24,6 @@ protected:
                 out << int(doc->SMTP_Rcpt.at(c).size());
         return out;
     }
-    Dlg_Mail *doc = nullptr;
 };
 
 TEST_F(RunRecipients, SpreadOverTheConnections)

@@ -1,8 +1,7 @@
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
 #include "document/MailRules.h"
-#include "support/ScriptedPresenter.h"
-#include "support/TempHome.h"
+#include "support/MainFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +10,8 @@ using MailRules::HostPort;
 
 namespace {
 
-class Document : public ::testing::Test {
+class Document : public qlm::test::DocumentFixture {
 protected:
-    void SetUp() override
-    {
-        main = std::make_unique<Main>(presenter);
-        main->shell = [](const QString &) { return ShellResult{}; };
-        main->Open();
-        doc = main->Document_NewWindow();
-    }
-    qlm::test::TempHome home;
-    qlm::test::ScriptedPresenter presenter;
-    std::unique_ptr<Main> main;
-    Dlg_Mail *doc = nullptr;
 };
 
 TEST(MailRules, ServerFieldGivesHostAndPort)

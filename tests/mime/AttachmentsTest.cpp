@@ -9,20 +9,14 @@ using qlm::test::writeFile;
 
 namespace {
 
-class Attachments : public qlm::test::MainFixture {
+class Attachments : public qlm::test::DocumentFixture {
 protected:
-    void SetUp() override
-    {
-        MainFixture::SetUp();
-        doc = main->Document_NewWindow();
-    }
     QString file(const QString &name, qsizetype size)
     {
         const QString path = home.path() + "/files/" + name;
         writeFile(path, QByteArray(size, 'x'));
         return path;
     }
-    Dlg_Mail *doc = nullptr;
 };
 
 TEST_F(Attachments, RowsSizesAndTotals)

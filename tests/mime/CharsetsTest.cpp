@@ -2,8 +2,7 @@
 #include "document/Dlg_Mail.h"
 #include "mime/Charsets.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
-#include "support/ScriptedPresenter.h"
-#include "support/TempHome.h"
+#include "support/MainFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +10,11 @@ using namespace qlm;
 
 namespace {
 
-class DocumentCharset : public ::testing::Test {
+class DocumentCharset : public qlm::test::DocumentFixture {
 protected:
     void SetUp() override
     {
-        main = std::make_unique<Main>(presenter);
-        main->shell = [](const QString &) { return ShellResult{}; };
-        main->Open();
-        doc = main->Document_NewWindow();
+        DocumentFixture::SetUp();
         doc->SetEncoding(0);
         doc->DocHasChanged = false;
         presenter.shownDialogs.clear();
@@ -33,10 +29,6 @@ protected:
         doc->ContextualMenu1.setListIndex(index);
     }
 
-    qlm::test::TempHome home;
-    qlm::test::ScriptedPresenter presenter;
-    std::unique_ptr<Main> main;
-    Dlg_Mail *doc = nullptr;
 };
 
 TEST(Charsets, MenuWordGivesCode)

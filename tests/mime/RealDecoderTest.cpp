@@ -3,9 +3,8 @@
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
 #include "mime/Charsets.h"
+#include "support/MainFixture.h"
 #include "support/PythonCheck.h"
-#include "support/ScriptedPresenter.h"
-#include "support/TempHome.h"
 
 #include <QDir>
 #include <QHash>
@@ -70,19 +69,8 @@ QString normalisedLineEnds(QString s)
     return s;
 }
 
-class RealDecoder : public ::testing::Test {
+class RealDecoder : public qlm::test::DocumentFixture {
 protected:
-    void SetUp() override
-    {
-        main = std::make_unique<Main>(presenter);
-        main->shell = [](const QString &) { return ShellResult{}; };
-        main->Open();
-        doc = main->Document_NewWindow();
-    }
-    qlm::test::TempHome home;
-    qlm::test::ScriptedPresenter presenter;
-    std::unique_ptr<Main> main;
-    Dlg_Mail *doc = nullptr;
 };
 
 struct Sent {

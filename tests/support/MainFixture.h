@@ -38,4 +38,15 @@ protected:
     MemorySecretStore *secrets = nullptr;
 };
 
+// The same with one new document window open.
+class DocumentFixture : public MainFixture {
+protected:
+    void SetUp() override
+    {
+        MainFixture::SetUp();
+        doc = main->Document_NewWindow();
+    }
+    Dlg_Mail *doc = nullptr;
+};
+
 } // namespace qlm::test
