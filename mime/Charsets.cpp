@@ -170,15 +170,29 @@ void TextConverter::reset()
         ucnv_reset(m_template.get());
 }
 
+namespace {
+// Each conversion works on a fresh copy of the shared converter, so one
+// converter may serve several connections at once.
+Owned freshCopy(UConverter *templ)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    Owned c(ucnv_clone(templ, &err));
+    if (U_FAILURE(err))
+        return {};
+    if (c)
+        ucnv_reset(c.get());
+    return c;
+}
+} // namespace
+
 QByteArray TextConverter::fromUnicode(QStringView text) const
 {
     if (!m_template || text.isEmpty())
         return {};
-    UErrorCode err = U_ZERO_ERROR;
-    Owned c(ucnv_clone(m_template.get(), &err));
-    if (U_FAILURE(err) || !c)
+    Owned c = freshCopy(m_template.get());
+    if (!c)
         return {};
-    ucnv_resetFromUnicode(c.get());
+    UErrorCode err = U_ZERO_ERROR;
 
     QByteArray out;
     out.reserve(text.size() + 16);
@@ -209,11 +223,10 @@ QString TextConverter::toUnicode(QByteArrayView bytes) const
 {
     if (!m_template || bytes.isEmpty())
         return {};
-    UErrorCode err = U_ZERO_ERROR;
-    Owned c(ucnv_clone(m_template.get(), &err));
-    if (U_FAILURE(err) || !c)
+    Owned c = freshCopy(m_template.get());
+    if (!c)
         return {};
-    ucnv_resetToUnicode(c.get());
+    UErrorCode err = U_ZERO_ERROR;
 
     QString out;
     out.reserve(bytes.size());
