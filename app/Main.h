@@ -145,6 +145,9 @@ public:
     int ComputerSpeed = 0;
     int SystemVersion = 0;
     QString Prefs_HostName;
+    // A PEM file of certificate authorities trusted besides the system's
+    // (private mail servers); empty for none.
+    QString Prefs_ExtraCAFile;
     bool isAEVDriven = false;
     bool isSpellingDialogOpen = false;
     bool Activated = false;

@@ -56,6 +56,8 @@ const QLatin1String kImport("\\Import_Preset=");
 const QLatin1String kImportDb("\\Import_Preset_mySQL=");
 const QLatin1String kHeaders("\\Custom_Headers=");
 const QLatin1String kHyperlinks("\\Hyperlinks=");
+// Written only when set, so files of users without it stay as they were.
+const QLatin1String kExtraCA("\\TLS_Extra_CA_File=");
 
 // The file's own line end; readers accept CR, LF and CR LF.
 const char kLineEnd = '\n';
@@ -182,6 +184,8 @@ void Main::Prefs_Load()
                     CustomHeader.append({field(2), field(3)});
                 } else if (key.compare(kHyperlinks, Qt::CaseInsensitive) == 0) {
                     Interface_UpdateHyperlinksMenu(field(2), field(3));
+                } else if (key.compare(kExtraCA, Qt::CaseInsensitive) == 0) {
+                    Prefs_ExtraCAFile = field(2);
                 }
                 continue;
             }
@@ -240,6 +244,9 @@ void Main::Prefs_Save()
         if (!h.tag.toString().isEmpty())
             appendLine(out, {kHyperlinks, cutAtSeparator(h.text), cutAtSeparator(h.tag.toString())});
     }
+
+    if (!Prefs_ExtraCAFile.isEmpty())
+        appendLine(out, {kExtraCA, cutAtSeparator(Prefs_ExtraCAFile)});
 
     if (!TextFile::writeAtomically(prefsFilePath(), out))
         Log_Exception(QStringLiteral("[Main] Prefs_Save"), QStringLiteral("The preferences file could not be written"));

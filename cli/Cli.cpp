@@ -53,6 +53,13 @@ int cmdEnv(Context &ctx, const QStringList &args)
     return 0;
 }
 
+Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file);
+} // namespace
+
+int cmdSend(Context &ctx, const QStringList &args);
+Dlg_Mail *readDocumentForSend(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("send"), file); }
+
+namespace {
 // A document read into a window of its own, away from the recent documents.
 Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file)
 {
@@ -280,6 +287,11 @@ const QList<Command> &commands()
          QStringLiteral("write to standard output the message a run would send to its N-th recipient "
                         "(from 1), exactly as received: every header, part and attachment, CRLF line ends"),
          cmdPreview},
+        {QStringLiteral("send"), QStringLiteral("DOC [--test] [--yes] [--password-file FILE] [--json]"),
+         QStringLiteral("deliver a document for real: progress on the terminal, the report on standard output, "
+                        "the statuses written back; exits 1 when recipients were left unsent or refused. The "
+                        "password comes from the keyring, else --password-file or QLM_PASSWORD"),
+         cmdSend},
     };
     return list;
 }

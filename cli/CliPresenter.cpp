@@ -35,6 +35,17 @@ void CliPresenter::showDialog(DialogModel &dialog, bool modal)
             alert->PushOK.push();
         return;
     }
+    if (dialog.objectName() == QLatin1String("Dlg_AlertBadBody")) {
+        if (auto *text = dialog.findChild<StaticText *>(QStringLiteral("ST_Message")))
+            m_err << "qlm: " << text->text() << (assumeYes ? " (sent anyway: --yes)" : " (use --yes to send anyway)")
+                  << Qt::endl;
+        if (auto *button = dialog.findChild<PushButton *>(assumeYes ? QStringLiteral("PushSendAnyway")
+                                                                    : QStringLiteral("PushEdit")))
+            button->push();
+        if (dialog.isOpen())
+            dialog.close();
+        return;
+    }
     // Nobody can answer other dialogs here: a modal one is dismissed, a
     // progress window just stays "open" until its owner closes it.
     if (modal)

@@ -63,7 +63,8 @@ void Dlg_Mail::Mail_PrepareRCPTList(int mode)
     SMTP_Rcpt.resize(m_main.MaxConnections + 1);
 
     // Statuses of an earlier run: "*" and "Failed" recipients are sent again.
-    for (int r = 0; r < LB_AddrList.rowCount(); ++r) {
+    // The report keeps them: its detailed part lists the refused ones.
+    for (int r = 0; mode != ModeReport && r < LB_AddrList.rowCount(); ++r) {
         const QString status = LB_AddrList.cell(r, ColStatus);
         if (status == QLatin1String("*")) {
             LB_AddrList.setCell(r, ColStatus, QString());

@@ -15,6 +15,7 @@ Dlg_Mail::Dlg_Mail(Main &main, QObject *parent) : WindowModel(QStringLiteral("Dl
     height = 600;
     setUpControls();
     setUpPresetHandlers();
+    setUpDelivery();
 }
 
 Dlg_Mail::~Dlg_Mail()

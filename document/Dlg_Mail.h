@@ -29,6 +29,7 @@ namespace qlm {
 class Main;
 class SMTP_Socket;
 class POP3_Socket;
+class cInterfaceHandler;
 
 // A mailing document. The window is the document: its named controls and
 // properties are everything that is saved, edited and sent. Each area of the
@@ -313,6 +314,50 @@ public:
     QString connectionLogPath(const QDate &day) const;
     // ---- end of message writer ----
 
+    // ---- Delivery run (defined in delivery/) ----
+    // The object connections report through (the control "InterfaceHandler").
+    cInterfaceHandler *InterfaceHandler = nullptr;
+    // Keeps the event loop waking while a run works.
+    Timer Booster{QStringLiteral("Booster"), this};
+    // Pictures of CV_ConnectionStatus.
+    enum { IconUnplugged = 30, IconPlugged = 31 };
+    int CV_ConnectionStatusPicture = IconUnplugged;
+    // Test messages the server accepted in this run (they mark no row).
+    int Report_TestMessagesSent = 0;
+    // Asks whether the rows left unsent should be tried again (the
+    // unsent-messages question); not set, nobody is asked.
+    std::function<bool()> Mail_AskRetryUnsent;
+    // A run is between Mail_Send and its end (or its refusal).
+    bool isRunning() const { return m_running; }
+
+    // Starts a run in a mode (ModeTest or ModeRun); check runs Mail_CheckData.
+    void Mail_Send(int mode, bool check);
+    bool Mail_CheckData();
+    // True when every line (split at CR, LF or CRLF) has at most 72 characters.
+    static bool Mail_CheckMailBody(const QString &text);
+    void Mail_Prepare();
+    void Server_Connect();
+    void Server_SMTP_Connect();
+    void Server_POP_Connect();
+    void Mail_Finish();
+    void Mail_Report();
+    void Mail_Cancel();
+    // The run is refused or ended before it sent anything; the log gets the line.
+    void Mail_Error(const QString &logLine = QStringLiteral(" ~ Status: Error in document."));
+    // The end-of-run timer's action.
+    void Mail_EndOfRun();
+    void Mail_CreateReport();
+    void Recipient_MarkAsSent(bool sent);
+    // The page of a web-page document has arrived (or failed).
+    void Mail_PageFetched(int httpStatus, const QString &reason, const QByteArray &body, const QByteArray &contentType,
+                          int networkError, const QString &networkErrorText);
+    // Menu and toolbar commands.
+    void Mail_SendCommand();
+    void Mail_CancelCommand();
+    // Emitted when a run has ended (end-of-run step or refusal).
+    Q_SIGNAL void runEnded();
+    // ---- end of delivery run ----
+
     // ---- Document file and lifecycle (defined in document/) ----
     // The document's file; empty for a document never saved.
     QString Mailfile;
@@ -424,8 +469,13 @@ signals:
 private:
     void setUpControls();
     void setUpPresetHandlers();
+    void setUpDelivery();
     void Account_ControlChanged(TextField *singleLine);
     bool m_quietPresetMenus = false;
+    bool m_running = false;
+    std::shared_ptr<cBulkSettings> m_runSettings;
+    std::shared_ptr<const cMessage> m_runMessage;
+    QObject *m_pageFetch = nullptr;
 
     Main &m_main;
 };

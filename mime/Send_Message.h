@@ -58,6 +58,16 @@ public:
     virtual void messageEnded(bool complete) = 0;
 };
 
+// A writer a connection runs on the server's go-ahead for the message data:
+// start() hands over the first chunk, resume() the next once the connection
+// confirms (or drops, or times out).
+class MessageWriter {
+public:
+    virtual ~MessageWriter() = default;
+    virtual void start() = 0;
+    virtual void resume() = 0;
+};
+
 // Writes one recipient's message into its connection: header block, the
 // body in the layout the format and attachments call for, the attachment
 // parts and the end-of-data line. It is resumable: start() builds the text
@@ -65,7 +75,7 @@ public:
 // once the previous one is confirmed. Attachment data is read from disk as
 // it goes, so a connection never holds more than one chunk and a large file
 // never sits whole in memory.
-class Send_Message {
+class Send_Message : public MessageWriter {
 public:
     enum class State { Idle, Writing, Done, Cancelled, Failed };
 
@@ -73,9 +83,9 @@ public:
     Send_Message(const Send_Message &) = delete;
     Send_Message &operator=(const Send_Message &) = delete;
 
-    void start();
+    void start() override;
     // The connection's send-complete event, its time-out or its drop.
-    void resume();
+    void resume() override;
 
     State state() const { return m_state; }
     bool isFinished() const { return m_state != State::Idle && m_state != State::Writing; }

@@ -480,6 +480,24 @@ QString Time_SecondsToFormattedTime(qint64 seconds)
 // ---------------------------------------------------------------------------
 // Text
 
+QString GuessBaseHref(const QString &address)
+{
+    QString scheme;
+    QString rest = address;
+    const qsizetype at = address.indexOf(QLatin1String("://"));
+    if (at >= 0) {
+        scheme = address.left(at);
+        rest = address.mid(at + 3);
+    }
+    const QStringList pieces = rest.split(QLatin1Char('/'));
+    if (pieces.size() < 2 || !pieces.last().contains(QLatin1Char('.')))
+        return address;
+    QString out = at >= 0 ? scheme + QStringLiteral("://") : QString();
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        out += pieces.at(i) + QLatin1Char('/');
+    return out;
+}
+
 QString Text_Pad(const QString &text, int width)
 {
     // Characters, not UTF-16 units: a pair of surrogates is one.

@@ -56,6 +56,9 @@ QString Time_SecondsToFormattedTime(qint64 seconds);
 
 // Blanks in front up to width characters; longer texts come back unchanged.
 QString Text_Pad(const QString &text, int width);
+// The folder of a web address ("http://a.b/c/page.html" gives
+// "http://a.b/c/"); the address itself when its last piece has no ".".
+QString GuessBaseHref(const QString &address);
 // One comma-separated line as a tab-separated one: commas inside double
 // quotes survive, the quotes go, tabs already there become blanks.
 QString Text_csvToTab(const QString &line);

@@ -1,0 +1,192 @@
+#include "delivery/POP3_Socket.h"
+
+#include "app/Main.h"
+#include "delivery/SMTP_Socket.h"
+#include "document/Dlg_Mail.h"
+
+#include <QCryptographicHash>
+#include <QSslConfiguration>
+
+namespace qlm {
+
+namespace {
+const QByteArray CRLF = "\r\n";
+}
+
+POP3_Socket::POP3_Socket(Dlg_Mail &doc, SMTP_Socket *origin, int sslIndex, QObject *parent)
+    : QObject(parent), m_doc(doc), m_origin(origin), m_fromRun(origin == nullptr), m_sslIndex(sslIndex)
+{
+}
+
+POP3_Socket::~POP3_Socket()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void POP3_Socket::setAddress(const QString &host, int port)
+{
+    m_host = host;
+    m_port = port;
+}
+
+void POP3_Socket::Connect()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+    POP_ReadBuffer.clear();
+    m_done = false;
+    m_socket = new QSslSocket(this);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setProtocol(QSsl::TlsV1_2OrLater);
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_doc.main().Prefs_ExtraCAFile.isEmpty())
+        conf.addCaCertificates(m_doc.main().Prefs_ExtraCAFile, QSsl::Pem);
+    m_socket->setSslConfiguration(conf);
+    connect(m_socket, &QSslSocket::readyRead, this, &POP3_Socket::onReadyRead);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &POP3_Socket::onError);
+    if (m_sslIndex != 0) {
+        connect(m_socket, &QSslSocket::encrypted, this, &POP3_Socket::onConnected);
+        m_socket->connectToHostEncrypted(m_host, quint16(m_port));
+    } else {
+        connect(m_socket, &QSslSocket::connected, this, &POP3_Socket::onConnected);
+        m_socket->connectToHost(m_host, quint16(m_port));
+    }
+}
+
+void POP3_Socket::Close()
+{
+    m_done = true;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void POP3_Socket::onConnected() { m_doc.POP_Connected = true; }
+
+void POP3_Socket::onReadyRead()
+{
+    if (!m_socket || m_done)
+        return;
+    POP_ReadBuffer += m_socket->readAll();
+    QString shown = QString::fromUtf8(POP_ReadBuffer);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    m_doc.Log_Connection(shown, 0);
+    POP_ReadParse();
+}
+
+void POP3_Socket::send(const QByteArray &command, const QString &logText)
+{
+    log(logText);
+    if (m_socket)
+        m_socket->write(command + CRLF);
+}
+
+void POP3_Socket::log(const QString &text) { m_doc.Log_Connection(text + QLatin1Char('\r'), 0); }
+
+void POP3_Socket::status(const QString &text, int kind) { m_doc.Interface_ShowStatusMessage(text, kind, false); }
+
+QString POP3_Socket::CreateMD5Digest(const QByteArray &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+QString POP3_Socket::APOPTimeStamp(const QString &greeting)
+{
+    const qsizetype open = greeting.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return QStringLiteral("<>");
+    const qsizetype close = greeting.indexOf(QLatin1Char('>'), open + 1);
+    return greeting.mid(open, close < 0 ? -1 : close - open + 1) + (close < 0 ? QStringLiteral(">") : QString());
+}
+
+void POP3_Socket::POP_ReadParse()
+{
+    const qsizetype end = POP_ReadBuffer.indexOf(CRLF);
+    if (end < 0)
+        return;
+    const QString line = QString::fromUtf8(POP_ReadBuffer.left(end));
+    const QString word = line.section(QLatin1Char(' '), 0, 0);
+    // The user name goes on a command line: nothing of it may start another.
+    const QString user = Send_Message::headerSafe(m_doc.ED_POPAccountID.text());
+    const QString password = Send_Message::headerSafe(m_doc.ED_POPPassword.text());
+
+    if (word == QLatin1String("+OK")) {
+        POP_ReadBuffer.remove(0, end + 2);
+        switch (POP_Stage) {
+        case StageGreeting:
+            status(QStringLiteral("Connesso al server POP3..."), Dlg_Mail::StatusNormal);
+            if (m_doc.SMTP_Auth == 3) {
+                POP_Stage = StagePass;
+                const QString stamp = APOPTimeStamp(line);
+                send("APOP " + user.toUtf8() + ' ' + CreateMD5Digest((stamp + password).toUtf8()).toLatin1(),
+                     QStringLiteral("> APOP ") + user + QStringLiteral(" **********"));
+            } else {
+                POP_Stage = StageUser;
+                send("USER " + user.toUtf8(), QStringLiteral("> USER ") + user);
+            }
+            break;
+        case StageUser:
+            status(QStringLiteral("Invio codice autenticazione..."), Dlg_Mail::StatusNormal);
+            POP_Stage = StagePass;
+            send("PASS " + password.toUtf8(), QStringLiteral("> PASS ") + QString(password.size(), QLatin1Char('*')));
+            break;
+        case StagePass:
+            POP_Stage = StageQuit;
+            log(QStringLiteral("> QUIT "));
+            if (m_fromRun)
+                m_doc.Server_SMTP_Connect();
+            else if (m_origin)
+                m_origin->Connect();
+            if (m_socket)
+                m_socket->write("QUIT" + CRLF);
+            break;
+        default:
+            if (!m_refused)
+                status(QStringLiteral("Disconnesso dal server POP3."), Dlg_Mail::StatusNormal);
+            m_doc.POP_Connected = false;
+            m_done = true;
+            if (m_socket)
+                m_socket->disconnectFromHost();
+            break;
+        }
+        return;
+    }
+    if (word == QLatin1String("-ERR")) {
+        POP_ReadBuffer.remove(0, end + 2);
+        status(QStringLiteral("Error - ") + line, Dlg_Mail::StatusAlert);
+        const bool loginRefused = POP_Stage != StageQuit;
+        POP_Stage = StageQuit;
+        send("QUIT", QStringLiteral("> QUIT "));
+        if (loginRefused && m_fromRun && !m_refused) {
+            // Nothing will be sent: the run ends here instead of waiting for a cancel.
+            m_refused = true;
+            m_doc.Mail_Error(QStringLiteral(" ~ Status: POP login refused."));
+        }
+        return;
+    }
+    // Any other line stays in the buffer, unanswered.
+}
+
+void POP3_Socket::onError(QAbstractSocket::SocketError error)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    const int code = int(error);
+    status(QStringLiteral("Errore - %1").arg(code), Dlg_Mail::StatusAlert);
+    log(QStringLiteral("[POP3 ERROR] %1 - %2").arg(code).arg(m_socket ? m_socket->errorString() : QString()));
+    if (m_fromRun && POP_Stage != StageQuit)
+        m_doc.Mail_Error(QStringLiteral(" ~ Status: POP connection failed."));
+    m_doc.POP_Connected = false;
+    if (m_socket)
+        m_socket->abort();
+}
+
+} // namespace qlm

@@ -1,0 +1,1095 @@
+#include "delivery/SMTP_Socket.h"
+
+#include "app/Main.h"
+#include "delivery/POP3_Socket.h"
+#include "delivery/Send_Report.h"
+#include "delivery/cInterfaceHandler.h"
+#include "document/Dlg_Mail.h"
+#include "document/MailRules.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QSslConfiguration>
+
+namespace qlm {
+
+namespace {
+
+const QByteArray CRLF = "\r\n";
+
+// A value that goes on a command line: no CR or LF from data.
+QString commandSafe(const QString &value) { return Send_Message::headerSafe(value); }
+
+QString field(const QString &line, int n)
+{
+    return line.section(QLatin1Char('\t'), n - 1, n - 1);
+}
+
+} // namespace
+
+SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
+                         std::shared_ptr<const cMessage> message, Dlg_Mail &doc, int num, int start,
+                         const QStringList &lines, int sslIndex, QObject *parent)
+    : QObject(parent), m_handler(handler), m_settings(std::move(settings)), m_message(std::move(message)),
+      m_doc(doc), m_main(doc.main()), m_sslIndex(sslIndex)
+{
+    Num = num;
+    SMTP_RcptPointer = SMTP_LastPointer = qMax(1, start);
+    SMTP_Rcpt = lines;
+    m_position.assign(size_t(lines.size()) + 2, 0);
+    for (int p = 1; p < SMTP_RcptPointer && p <= int(lines.size()); ++p)
+        m_position[size_t(p)] = 2;
+
+    m_timeOut.setSingleShot(true);
+    connect(&m_timeOut, &QTimer::timeout, this, &SMTP_Socket::TimeOut_Action);
+    m_sendTimer.setSingleShot(true);
+    connect(&m_sendTimer, &QTimer::timeout, this, [this] {
+        DataSent = true;
+        TimeOut_Reset();
+        if (m_writer && !m_inWriter) {
+            m_inWriter = true;
+            m_writer->resume();
+            m_inWriter = false;
+            if (m_writerEnded)
+                m_writer.reset();
+        }
+    });
+    m_interval.setSingleShot(true);
+    connect(&m_interval, &QTimer::timeout, this, &SMTP_Socket::Interval_Action);
+    m_intervalStatus.setInterval(1000);
+    connect(&m_intervalStatus, &QTimer::timeout, this, &SMTP_Socket::IntervalStatus_Tick);
+
+    m_timeOutPeriod = m_main.Prefs_SMTPTimeOut;
+    TimeOut_Reset();
+}
+
+SMTP_Socket::~SMTP_Socket()
+{
+    m_closing = true;
+    m_timeOut.stop();
+    m_interval.stop();
+    m_intervalStatus.stop();
+    m_sendTimer.stop();
+    m_writer.reset();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void SMTP_Socket::setAddress(const QString &host, int port)
+{
+    m_host = host;
+    m_port = port;
+}
+
+// ---------------------------------------------------------------------------
+// Connecting
+
+void SMTP_Socket::Connect()
+{
+    if (m_finished)
+        return;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+    m_closing = false;
+    m_readBuffer.clear();
+    m_replyLines.clear();
+    m_capabilities.clear();
+    m_tlsFailure.clear();
+    Status_StartTLS_Sent = false;
+    m_rsetPending = false;
+    m_confirmedSince = 0;
+    Connected = false;
+    DataSent = false;
+    SMTP_stage = StageNone;
+    // A fresh session resumes at the first line whose message was not confirmed.
+    SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
+
+    m_socket = new QSslSocket(this);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    // Every secure choice of the menus means TLS 1.2 or later.
+    conf.setProtocol(QSsl::TlsV1_2OrLater);
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_main.Prefs_ExtraCAFile.isEmpty())
+        conf.addCaCertificates(m_main.Prefs_ExtraCAFile, QSsl::Pem);
+    m_socket->setSslConfiguration(conf);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    connect(m_socket, &QSslSocket::connected, this, &SMTP_Socket::onConnected);
+    connect(m_socket, &QSslSocket::encrypted, this, &SMTP_Socket::onEncrypted);
+    connect(m_socket, &QSslSocket::readyRead, this, &SMTP_Socket::onReadyRead);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &SMTP_Socket::onError);
+    connect(m_socket, &QSslSocket::disconnected, this, &SMTP_Socket::onDisconnected);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &SMTP_Socket::onBytesWritten);
+    connect(m_socket, &QSslSocket::sslErrors, this, &SMTP_Socket::onSslErrors);
+
+    if (m_sslIndex != 0) {
+        m_tls = Tls::Handshake;
+        m_socket->connectToHostEncrypted(m_host, quint16(m_port));
+    } else {
+        m_tls = Tls::Plain;
+        m_socket->connectToHost(m_host, quint16(m_port));
+    }
+}
+
+void SMTP_Socket::Close()
+{
+    m_closing = true;
+    Connected = false;
+    m_timeOut.stop();
+    m_interval.stop();
+    m_intervalStatus.stop();
+    m_sendTimer.stop();
+    if (m_socket)
+        m_socket->abort();
+    if (m_writer && !m_inWriter) {
+        // The writer sees the closed connection and ends.
+        m_inWriter = true;
+        m_writer->resume();
+        m_inWriter = false;
+        m_writer.reset();
+    }
+}
+
+void SMTP_Socket::onConnected()
+{
+    if (m_tls == Tls::Handshake)
+        return; // connected once the handshake is done
+    Connected = true;
+    hasDropped = false;
+    TimeOut_Reset();
+    Log_Connection(QStringLiteral(" ~ Status: Connected"));
+}
+
+void SMTP_Socket::onEncrypted()
+{
+    if (m_tls == Tls::Handshake) {
+        m_tls = Tls::Secure;
+        Connected = true;
+        hasDropped = false;
+        TimeOut_Reset();
+        Log_Connection(QStringLiteral(" ~ Status: Connected (TLS)"));
+        // The greeting waits for the server's 220, as on a plain connection.
+        return;
+    }
+    if (m_tls == Tls::Upgrading) {
+        m_tls = Tls::Secure;
+        TimeOut_Reset();
+        Log_Connection(QStringLiteral(" ~ Status: TLS started"));
+        // A new session on the secure channel: greeting, authentication and
+        // the first line not yet confirmed.
+        m_capabilities.clear();
+        SMTP_stage = StageNone;
+        SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
+        SMTP_SendCommand_HELO();
+    }
+}
+
+void SMTP_Socket::onSslErrors(const QList<QSslError> &errors)
+{
+    QStringList reasons;
+    for (const QSslError &e : errors)
+        reasons << e.errorString();
+    m_tlsFailure = reasons.join(QStringLiteral("; "));
+}
+
+bool SMTP_Socket::isOpen() const
+{
+    return m_socket && !m_closing && !hasDropped && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+// ---------------------------------------------------------------------------
+// Receiving
+
+void SMTP_Socket::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    const QByteArray block = m_socket->readAll();
+    if (m_closing)
+        return;
+    if (m_handler.Send_isDeliveryDone()) {
+        m_readBuffer.clear();
+        hasDropped = false;
+        return;
+    }
+    m_readBuffer += block;
+    QString shown = QString::fromUtf8(block);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    m_handler.Send_LogConnection(shown, Num);
+    m_timeOutPeriod = m_main.Prefs_SMTPTimeOut;
+    if (Connected)
+        TimeOut_Reset();
+    hasDropped = false;
+    SMTP_ReadParse();
+}
+
+void SMTP_Socket::SMTP_ReadParse()
+{
+    if (m_readBuffer.isEmpty() || !m_readBuffer.endsWith(CRLF))
+        return;
+    const QList<QByteArray> lines = m_readBuffer.left(m_readBuffer.size() - 2).split('\n');
+    for (const QByteArray &l : lines)
+        m_replyLines << QString::fromUtf8(l.endsWith('\r') ? l.left(l.size() - 1) : l);
+    m_readBuffer.clear();
+    const QString line = m_replyLines.isEmpty() ? QString() : m_replyLines.last();
+    // Continuation lines ("250-…") and lines without the blank give no code:
+    // a reply is acted on once its last line is here.
+    const int code = line.indexOf(QLatin1Char(' ')) == 3 ? line.left(3).toInt() : 0;
+    if (code == 0) {
+        if (line.size() > 3 && line.at(3) == QLatin1Char('-'))
+            return; // more lines of the same reply follow
+        m_replyLines.clear();
+        return;
+    }
+    if (SMTP_stage == StageEhlo) {
+        m_capabilities.clear();
+        for (const QString &l : std::as_const(m_replyLines))
+            m_capabilities << l.mid(4).trimmed().toUpper();
+    }
+    m_replyLines.clear();
+    act(code, line);
+}
+
+void SMTP_Socket::act(int code, const QString &line)
+{
+    const int alert = Dlg_Mail::StatusAlert;
+    if (Status_StartTLS_Sent && code != 220) {
+        // Never go on in clear after the server took back its offer.
+        Status_StartTLS_Sent = false;
+        status(QStringLiteral("Errore - Il server ha rifiutato la connessione sicura (STARTTLS)."), alert);
+        Log_Connection(QStringLiteral(" ~ Status: STARTTLS refused (") + line + QLatin1Char(')'));
+        SMTP_FatalError();
+        return;
+    }
+    if (m_rsetPending) {
+        m_rsetPending = false;
+        if (code >= 200 && code < 300) {
+            mailFrom();
+            return;
+        }
+    }
+    switch (code) {
+    case 220:
+        status(QStringLiteral("Connesso al server SMTP..."), Dlg_Mail::StatusNormal);
+        if (Status_StartTLS_Sent) {
+            Status_StartTLS_Sent = false;
+            m_tls = Tls::Upgrading;
+            Log_Connection(QStringLiteral(" ~ Status: Starting TLS"));
+            m_socket->startClientEncryption();
+        } else {
+            SMTP_SendCommand_HELO();
+        }
+        break;
+    case 221:
+        SMTP_Stage4_Dispatch();
+        break;
+    case 235:
+        status(QStringLiteral("Invio campo da..."), Dlg_Mail::StatusNormal);
+        SMTP_stage = StageRcpt;
+        m_handler.Send_SetProgressBar(0, 100);
+        mailFrom();
+        break;
+    case 251:
+        status(QStringLiteral("User not local; will forward to <forward-path>."), alert);
+        [[fallthrough]]; // the recipient is accepted: go on as for 250
+    case 250:
+        switch (SMTP_stage) {
+        case StageEhlo:
+            if (m_tls == Tls::Plain && m_capabilities.contains(QStringLiteral("STARTTLS"))) {
+                // Credentials never travel in clear when the server can do better.
+                Status_StartTLS_Sent = true;
+                sendCommand(QStringLiteral("STARTTLS"));
+            } else {
+                authenticate();
+            }
+            break;
+        case StageHelo:
+            status(QStringLiteral("Invio campo da..."), Dlg_Mail::StatusNormal);
+            SMTP_stage = StageRcpt;
+            m_handler.Send_SetProgressBar(0, 100);
+            mailFrom();
+            break;
+        case StageRcpt:
+            SMTP_Stage1_Dispatch();
+            break;
+        case StageLastRcpt:
+            status(QStringLiteral("Invio messaggi..."), Dlg_Mail::StatusNormal);
+            SMTP_stage = StageData;
+            sendCommand(QStringLiteral("DATA"), false);
+            break;
+        case StageData:
+            messageAccepted();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 334:
+        status(QStringLiteral("Invio codice autenticazione..."), Dlg_Mail::StatusNormal);
+        authStep(line);
+        break;
+    case 354:
+        status(QStringLiteral("Invio il corpo del messaggio..."), Dlg_Mail::StatusNormal);
+        startWriter();
+        break;
+    case 421:
+        status(QStringLiteral("Error - Service not available."), alert);
+        SMTP_FatalError();
+        break;
+    case 450:
+        status(QStringLiteral("Error - Mailbox unavailable."), alert);
+        SMTP_Err_Dispatcher();
+        break;
+    case 451:
+        status(QStringLiteral("Error - Error in processing."), alert);
+        SMTP_Err_Dispatcher();
+        break;
+    case 452:
+        status(QStringLiteral("Error - Insufficient system storage."), alert);
+        SMTP_stage = StageQuit;
+        quit();
+        break;
+    case 500:
+        status(QStringLiteral("Error - Syntax error - Command unrecognized."), alert);
+        if (SMTP_stage == StageEhlo && m_settings->Account_Authentication == 2) {
+            SMTP_stage = StageHelo;
+            const QString name = m_main.Prefs_HostName.isEmpty() ? m_settings->Sender_Email.section(QLatin1Char('@'), 1)
+                                                                 : m_main.Prefs_HostName;
+            sendCommand(QStringLiteral("HELO ") + commandSafe(name));
+        } else {
+            SMTP_Err_Dispatcher();
+        }
+        break;
+    case 501:
+        status(QStringLiteral("Error - Mail not sent. Bad Sender or delivery address."), alert);
+        if (SMTP_stage == StageEhlo)
+            SMTP_FatalError();
+        else
+            SMTP_Err_Dispatcher();
+        break;
+    case 502:
+        status(QStringLiteral("Error - Command not implemented."), alert);
+        SMTP_FatalError();
+        break;
+    case 503:
+        status(QStringLiteral("Error - Bad sequence of commands."), alert);
+        if (SMTP_stage == StageEhlo)
+            SMTP_Stage3_Dispatch();
+        else if (SMTP_stage == StageRcpt)
+            SMTP_Stage1_Dispatch();
+        else
+            SMTP_Err_Dispatcher();
+        break;
+    case 504:
+        status(QStringLiteral("Error - Command parameter not implemented."), alert);
+        SMTP_FatalError();
+        break;
+    case 521:
+        status(QStringLiteral("Error - ") + line, alert);
+        SMTP_FatalError();
+        break;
+    case 530:
+        status(QStringLiteral("Error - Delivery not allowed to non-local recipient."), alert);
+        if (line.contains(QStringLiteral("STARTTLS"), Qt::CaseInsensitive) && m_tls == Tls::Plain) {
+            Status_StartTLS_Sent = true;
+            sendCommand(QStringLiteral("STARTTLS"));
+        } else {
+            SMTP_FatalError();
+        }
+        break;
+    case 535:
+        status(QStringLiteral("Error - ESMTP authentication failed."), Dlg_Mail::StatusInfo);
+        SMTP_FatalError();
+        break;
+    case 550:
+        SMTP_Err_Authentication();
+        break;
+    case 553:
+        status(QStringLiteral("Error - Domain name required."), alert);
+        SMTP_Err_Authentication();
+        break;
+    case 551:
+        status(QStringLiteral("Error - User not local; please try <forward-path>."), alert);
+        SMTP_Err_Dispatcher();
+        break;
+    case 552:
+        status(QStringLiteral("Error - Exceeded storage allocation."), alert);
+        SMTP_Err_Dispatcher();
+        break;
+    case 554:
+    case 555:
+    case 556:
+        status(QStringLiteral("Error - Transaction failed."), alert);
+        SMTP_Err_Dispatcher();
+        break;
+    case 571:
+        status(QStringLiteral("Error - Relaying denied."), alert);
+        SMTP_Err_Dispatcher();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void SMTP_Socket::send(const QByteArray &command, const QString &logText)
+{
+    if (!logText.isNull())
+        Log_Connection(logText);
+    if (m_socket)
+        m_socket->write(command + CRLF);
+}
+
+void SMTP_Socket::sendCommand(const QString &command, bool logIt)
+{
+    send(command.toUtf8(), logIt ? QStringLiteral("> ") + command : QString());
+}
+
+void SMTP_Socket::quit() { send("QUIT", QStringLiteral("> QUIT ")); }
+
+void SMTP_Socket::mailFrom()
+{
+    sendCommand(QStringLiteral("MAIL FROM:<") + commandSafe(m_settings->Sender_Email) + QLatin1Char('>'));
+}
+
+void SMTP_Socket::SMTP_SendCommand_HELO()
+{
+    if (SMTP_stage != StageNone)
+        return;
+    QString name = m_main.Prefs_HostName;
+    if (name.isEmpty())
+        name = m_settings->Sender_Email.section(QLatin1Char('@'), 1);
+    name = commandSafe(name);
+    if (m_settings->Account_Authentication == 2) {
+        SMTP_stage = StageEhlo;
+        sendCommand(QStringLiteral("EHLO ") + name);
+    } else {
+        SMTP_stage = StageHelo;
+        sendCommand(QStringLiteral("HELO ") + name);
+    }
+}
+
+void SMTP_Socket::authenticate()
+{
+    status(QStringLiteral("Invio codice autenticazione..."), Dlg_Mail::StatusNormal);
+    const QString user = m_settings->Account_UserID;
+    const QString password = m_settings->Account_Password;
+    switch (m_settings->Account_SMTPAuthType) {
+    case 1: {
+        const QByteArray token = (QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8()).toBase64();
+        send("AUTH PLAIN " + token,
+             QStringLiteral("> AUTH PLAIN ") + user + QLatin1Char(' ') + QString(password.size(), QLatin1Char('*')));
+        break;
+    }
+    case 2:
+        sendCommand(QStringLiteral("AUTH CRAM-MD5"));
+        break;
+    default:
+        sendCommand(QStringLiteral("AUTH LOGIN"));
+        break;
+    }
+}
+
+void SMTP_Socket::authStep(const QString &line)
+{
+    const QString text = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+    const QString user = m_settings->Account_UserID;
+    const QString password = m_settings->Account_Password;
+    if (m_settings->Account_SMTPAuthType == 2) {
+        const QString response = SMTP_CRAMMD5Auth(user, password, text.trimmed());
+        // The response would let anyone holding the log try passwords
+        // offline, so it is never written there.
+        send(response.toLatin1(), QStringLiteral("> ") + QString(10, QLatin1Char('*')));
+        return;
+    }
+    const QString prompt = QString::fromUtf8(QByteArray::fromBase64(text.trimmed().toLatin1()));
+    if (prompt.contains(QStringLiteral("Username"), Qt::CaseInsensitive))
+        send(user.toUtf8().toBase64(), QStringLiteral("> ") + user);
+    else if (prompt.contains(QStringLiteral("Password"), Qt::CaseInsensitive))
+        send(password.toUtf8().toBase64(), QStringLiteral("> ") + QString(password.size(), QLatin1Char('*')));
+}
+
+QString SMTP_Socket::SMTP_CRAMMD5Auth(const QString &user, const QString &password, const QString &challenge)
+{
+    QByteArray key = password.toUtf8();
+    // RFC 2104: a key longer than the block is hashed first.
+    if (key.size() > 64)
+        key = QCryptographicHash::hash(key, QCryptographicHash::Md5);
+    const QByteArray decoded = QByteArray::fromBase64(challenge.toLatin1());
+    const QByteArray digest = QMessageAuthenticationCode::hash(decoded, key, QCryptographicHash::Md5).toHex();
+    return QString::fromLatin1((user.toUtf8() + ' ' + digest).toBase64());
+}
+
+QString SMTP_Socket::SMTP_NewMessageID() const { return Send_Message::NewMessageID(m_settings->Sender_Email); }
+
+// ---------------------------------------------------------------------------
+// Recipients and messages
+
+int SMTP_Socket::rowOf(int position) const
+{
+    if (position < 1 || position > SMTP_Rcpt.size())
+        return -1;
+    bool ok = false;
+    const int row = field(SMTP_Rcpt.at(position - 1), 3).toInt(&ok);
+    return ok ? row : -1;
+}
+
+int SMTP_Socket::firstUnsettled() const
+{
+    const int count = int(SMTP_Rcpt.size());
+    int p = 1;
+    while (p <= count && m_position[size_t(p)] == 2)
+        ++p;
+    return p;
+}
+
+bool SMTP_Socket::pendingBefore(int position) const
+{
+    for (int p = SMTP_LastPointer; p < position && p <= int(SMTP_Rcpt.size()); ++p)
+        if (p >= 1 && m_position[size_t(p)] == 1)
+            return true;
+    return false;
+}
+
+void SMTP_Socket::settle(int position, bool sent)
+{
+    if (position < 1 || position > SMTP_Rcpt.size() || m_position[size_t(position)] == 2)
+        return;
+    m_position[size_t(position)] = 2;
+    if (sent)
+        m_handler.Send_MessageSent(rowOf(position), UpdateTitle);
+    else
+        m_handler.Send_Error(rowOf(position));
+}
+
+void SMTP_Socket::failPending(int upTo)
+{
+    for (int p = qMax(1, SMTP_LastPointer); p <= upTo && p <= int(SMTP_Rcpt.size()); ++p)
+        if (m_position[size_t(p)] == 1)
+            settle(p, false);
+}
+
+void SMTP_Socket::SMTP_Stage1_Dispatch()
+{
+    const int count = int(SMTP_Rcpt.size());
+    int &p = SMTP_RcptPointer;
+    // Lines settled already (or belonging to another connection) are passed.
+    while (p <= count && m_position[size_t(p)] == 2)
+        ++p;
+    if (count < p) {
+        Log_Connection(QStringLiteral(" ~ Status: Stage 1 dispatch done [A:%1/%2]").arg(p).arg(count));
+        SMTP_stage = StageQuit;
+        quit();
+        return;
+    }
+    while (p != count) {
+        if (m_position[size_t(p)] == 1)
+            break; // taken by this connection before a reconnect
+        if (m_position[size_t(p)] == 0) {
+            const int row = rowOf(p);
+            if (!m_handler.Send_isRecipientLocked(row)) {
+                m_handler.Send_LockRecipient(row);
+                m_position[size_t(p)] = 1;
+                break;
+            }
+            m_position[size_t(p)] = 2; // another connection has it
+        }
+        ++p;
+    }
+    if (p == count && m_position[size_t(p)] == 2) {
+        ++p;
+        Log_Connection(QStringLiteral(" ~ Status: Stage 1 dispatch done [A:%1/%2]").arg(p).arg(count));
+        SMTP_stage = StageQuit;
+        quit();
+        return;
+    }
+    if (m_position[size_t(p)] == 0) {
+        m_handler.Send_LockRecipient(rowOf(p));
+        m_position[size_t(p)] = 1;
+    }
+
+    const QString address = commandSafe(field(SMTP_Rcpt.at(p - 1), 2));
+    status(QStringLiteral("Invio RCPT ") + address, Dlg_Mail::StatusNormal);
+    send("RCPT TO:<" + address.toUtf8() + '>',
+         QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address).arg(p).arg(count));
+    ++p;
+
+    const int group = m_settings->Delivery_Group;
+    const bool singly = m_settings->Delivery_Singly;
+    if (group >= 1 && !singly) {
+        if (p % (group + 1) == 0 || count < p)
+            SMTP_stage = StageLastRcpt;
+    } else if (singly || count < p) {
+        SMTP_stage = StageLastRcpt;
+    }
+}
+
+void SMTP_Socket::messageAccepted()
+{
+    status(QStringLiteral("Messaggio inviato con successo!"), Dlg_Mail::StatusNormal);
+    const int p = SMTP_RcptPointer;
+    if (m_settings->Delivery_TestMode && !m_settings->Delivery_Singly) {
+        m_handler.Send_MessageSent(-1, UpdateTitle);
+        for (int q = qMax(1, SMTP_LastPointer); q < p; ++q)
+            if (m_position[size_t(q)] == 1)
+                m_position[size_t(q)] = 2;
+    } else {
+        // Every line of the message that the server took (refused ones are
+        // settled already).
+        for (int q = qMax(1, SMTP_LastPointer); q < p && q <= int(SMTP_Rcpt.size()); ++q)
+            if (m_position[size_t(q)] == 1)
+                settle(q, true);
+    }
+    SMTP_LastPointer = p;
+    ++m_confirmedSince;
+    SMTP_Stage3_Dispatch();
+}
+
+void SMTP_Socket::SMTP_Stage3_Dispatch()
+{
+    const int count = int(SMTP_Rcpt.size());
+    const int p = SMTP_RcptPointer;
+    const int group = m_settings->Delivery_Group;
+    if (count < p || (group >= 1 && p % (group + 1) == 0)) {
+        Log_Connection(QStringLiteral(" ~ Status: Stage 3 dispatch done [%1/%2]").arg(p).arg(count));
+        SMTP_stage = StageQuit;
+        quit();
+        return;
+    }
+    status(QStringLiteral("Invio campo da..."), Dlg_Mail::StatusNormal);
+    SMTP_stage = StageRcpt;
+    if (SMTP_LastPointer < p) {
+        // The last transaction did not end with the message: start clean.
+        SMTP_LastPointer = p;
+        m_rsetPending = true;
+        sendCommand(QStringLiteral("RSET"));
+        return;
+    }
+    mailFrom();
+}
+
+void SMTP_Socket::SMTP_Stage4_Dispatch()
+{
+    SMTP_stage = StageNone;
+    m_closing = true;
+    Connected = false;
+    if (m_socket)
+        m_socket->disconnectFromHost();
+    const int count = int(SMTP_Rcpt.size());
+    Log_Connection(QStringLiteral(" ~ Status: Stage 4 dispatch done [%1/%2]").arg(SMTP_RcptPointer).arg(count));
+    if (firstUnsettled() > count) {
+        SMTP_Finish();
+        return;
+    }
+    const int auth = m_settings->Account_Authentication;
+    if (m_settings->Delivery_Group >= 1 && m_settings->Delivery_Interval >= 1)
+        startPause();
+    else if (auth == 1 || (auth == 3 && !m_handler.Send_isPOPConnected()))
+        POP_Connect();
+    else
+        Connect();
+}
+
+void SMTP_Socket::SMTP_Err_Dispatcher()
+{
+    if (m_main.Prefs_DeliveryReport == 1 && m_handler.Send_GetReportStage() == 1) {
+        m_handler.Send_SetReportStage(2);
+        SMTP_Finish();
+        return;
+    }
+    const int p = SMTP_RcptPointer;
+    switch (SMTP_stage) {
+    case StageHelo:
+        if (m_position.size() > size_t(p) && p <= SMTP_Rcpt.size() && m_position[size_t(p)] != 2) {
+            m_position[size_t(p)] = 2;
+            m_handler.Send_Error(rowOf(p));
+        }
+        break;
+    case StageRcpt:
+        // The refused RCPT TO is the line before the pointer.
+        if (p > 1 && m_position[size_t(p - 1)] == 1)
+            settle(p - 1, false);
+        SMTP_Stage1_Dispatch();
+        break;
+    case StageLastRcpt:
+        settle(p - 1, false);
+        if (pendingBefore(p - 1)) {
+            // The others of the group were accepted: their message still goes.
+            status(QStringLiteral("Invio messaggi..."), Dlg_Mail::StatusNormal);
+            SMTP_stage = StageData;
+            sendCommand(QStringLiteral("DATA"), false);
+        } else {
+            SMTP_Stage3_Dispatch();
+        }
+        break;
+    case StageData:
+        releaseWriter();
+        failPending(p - 1);
+        SMTP_LastPointer = p - 1; // RSET before the next message
+        SMTP_Stage3_Dispatch();
+        break;
+    default:
+        break;
+    }
+}
+
+void SMTP_Socket::SMTP_Err_Authentication()
+{
+    const int count = int(SMTP_Rcpt.size());
+    if (!m_settings->Account_UserID.trimmed().isEmpty() && !m_settings->Account_Password.trimmed().isEmpty() &&
+        m_settings->Account_Authentication != 2) {
+        // Back to the first line not confirmed: the refused one is offered again.
+        SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
+        Log_Connection(QStringLiteral(" ~ Status: Relaying denied error, let's try ESMTP authentication scheme [%1/%2]")
+                           .arg(SMTP_RcptPointer)
+                           .arg(count));
+        SMTP_stage = StageNone;
+        m_settings->Account_Authentication = 2;
+        m_capabilities.clear();
+        SMTP_SendCommand_HELO();
+        return;
+    }
+    Log_Connection(QStringLiteral(" ~ Status: Relaying denied error, giving up!"));
+    status(QStringLiteral("Error - Mailbox unavailable."), Dlg_Mail::StatusAlert);
+    SMTP_Err_Dispatcher();
+}
+
+void SMTP_Socket::SMTP_FatalError()
+{
+    Log_Connection(QStringLiteral(" ~ Status: Fatal error, giving up!"));
+    if (m_handler.Send_GetReportStage() == 1)
+        m_handler.Send_SetReportStage(2);
+    m_handler.Send_SetTotalRetries(1000);
+    SMTP_Finish();
+}
+
+void SMTP_Socket::SMTP_Finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    Connected = false;
+    m_timedOut = false;
+    hasDropped = false;
+    m_timeOut.stop();
+    m_interval.stop();
+    m_intervalStatus.stop();
+    m_sendTimer.stop();
+    SMTP_stage = StageNone;
+    m_closing = true;
+    if (m_socket) {
+        if (m_socket->state() == QAbstractSocket::ConnectedState && !m_writer)
+            m_socket->disconnectFromHost();
+        else
+            m_socket->abort();
+    }
+    releaseWriter();
+    m_handler.Send_Finish();
+}
+
+// ---------------------------------------------------------------------------
+// The message writer
+
+void SMTP_Socket::startWriter()
+{
+    if (!m_settings->Delivery_Singly && m_settings->Delivery_Group == 0)
+        m_handler.Send_SetProgressBar(0, 0);
+    releaseWriter();
+    if (m_main.Prefs_DeliveryReport == 1 && m_handler.Send_GetReportStage() == 1) {
+        m_handler.Send_SetReportStage(2);
+        UpdateTitle = false;
+        m_writer = std::make_unique<Send_Report>(*this, m_doc);
+    } else {
+        UpdateTitle = true;
+        m_writer = std::make_unique<Send_Message>(*this, m_doc, *m_message);
+    }
+    m_writerEnded = false;
+    m_writerComplete = false;
+    DataSent = false;
+    m_inWriter = true;
+    m_writer->start();
+    m_inWriter = false;
+    if (m_writerEnded)
+        m_writer.reset();
+}
+
+void SMTP_Socket::releaseWriter()
+{
+    if (!m_writer || m_inWriter)
+        return;
+    if (!m_writerEnded) {
+        m_inWriter = true;
+        m_writer->resume(); // sees the dropped or timed-out connection and ends
+        m_inWriter = false;
+    }
+    if (m_writerEnded || !isOpen())
+        m_writer.reset();
+}
+
+void SMTP_Socket::write(const QByteArray &data)
+{
+    if (!data.isEmpty() && m_socket && isOpen())
+        m_socket->write(data);
+}
+
+QString SMTP_Socket::currentRecipientLine() const
+{
+    const int p = SMTP_RcptPointer - 1;
+    return p >= 1 && p <= SMTP_Rcpt.size() ? SMTP_Rcpt.at(p - 1) : QString();
+}
+
+void SMTP_Socket::statusMessage(const QString &text) { status(text, Dlg_Mail::StatusNormal); }
+
+void SMTP_Socket::previewMessage() { m_handler.Send_PreviewMessage(Num, SMTP_RcptPointer); }
+
+void SMTP_Socket::restartResponseTimer(int timeoutMs)
+{
+    // Relative to the configured command time-out (120 s by default).
+    m_timeOutPeriod = int(qint64(timeoutMs) * m_main.Prefs_SMTPTimeOut / 120000);
+    TimeOut_Reset();
+}
+
+bool SMTP_Socket::cancelRequested() const { return m_doc.isCancelled; }
+
+void SMTP_Socket::abortMessage()
+{
+    m_closing = true;
+    Connected = false;
+    if (m_socket)
+        m_socket->abort();
+}
+
+void SMTP_Socket::messageEnded(bool complete)
+{
+    m_writerEnded = true;
+    m_writerComplete = complete;
+    if (complete || m_doc.isCancelled || m_finished || m_timedOut || hasDropped)
+        return;
+    // The writer gave up on its own (an attachment could not be read): the
+    // message's recipients are refused and the connection starts over with
+    // the next line.
+    failPending(SMTP_RcptPointer - 1);
+    SMTP_LastPointer = SMTP_RcptPointer;
+    QTimer::singleShot(0, this, [this] { restartSession(true); });
+}
+
+void SMTP_Socket::onBytesWritten()
+{
+    if (!m_socket || m_closing)
+        return;
+    if (m_socket->bytesToWrite() > 0) {
+        TimeOut_Reset(); // progress, not silence
+        return;
+    }
+    if (!m_handler.Send_isDeliveryDone() && Connected) {
+        TimeOut_Reset();
+        if (m_main.Prefs_SMTPSendWait < 1) {
+            DataSent = true;
+            if (m_writer && !m_inWriter) {
+                m_inWriter = true;
+                m_writer->resume();
+                m_inWriter = false;
+                if (m_writerEnded)
+                    m_writer.reset();
+            }
+        } else {
+            m_sendTimer.start(m_main.Prefs_SMTPSendWait);
+        }
+    } else {
+        TimeOut_Stop();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Losing the connection
+
+void SMTP_Socket::onError(QAbstractSocket::SocketError error)
+{
+    if (m_closing || m_finished)
+        return;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        Log_Connection(QStringLiteral(" ~ Status: Remote server has closed the connection (#102)."));
+        if (SMTP_stage == StageQuit)
+            SMTP_Stage4_Dispatch();
+        else
+            dropped(QStringLiteral("closed by the server"));
+        return;
+    }
+    const int code = int(error);
+    const QString text = m_socket ? m_socket->errorString() : QString();
+    if (error == QAbstractSocket::SslHandshakeFailedError || !m_tlsFailure.isEmpty()) {
+        // An unverified server never gets the credentials or the mail.
+        const QString reason = m_tlsFailure.isEmpty() ? text : m_tlsFailure;
+        status(QStringLiteral("Errore - Connessione sicura non verificata: ") + reason, Dlg_Mail::StatusAlert);
+        Log_Connection(QStringLiteral("*** TLS ERROR - ") + reason);
+        m_closing = true;
+        SMTP_FatalError();
+        return;
+    }
+    if (!Connected) {
+        // Not connected yet: the time-out tries again.
+        Log_Connection(QStringLiteral("*** SMTP ERROR %1 - %2").arg(code).arg(text));
+        return;
+    }
+    if (m_handler.Send_isDeliveryDone())
+        return;
+    status(QStringLiteral("Errore - %1").arg(code), Dlg_Mail::StatusAlert);
+    Log_Connection(QStringLiteral("*** SMTP ERROR %1 - %2").arg(code).arg(text));
+    if (m_handler.Send_GetReportStage() == 1) {
+        m_handler.Send_SetReportStage(2);
+        SMTP_Finish();
+        return;
+    }
+    dropped(text);
+}
+
+void SMTP_Socket::onDisconnected()
+{
+    if (m_closing || m_finished || !Connected)
+        return;
+    onError(QAbstractSocket::RemoteHostClosedError);
+}
+
+void SMTP_Socket::dropped(const QString &why)
+{
+    Q_UNUSED(why);
+    hasDropped = true;
+    Connected = false;
+    m_closing = true;
+    m_handler.Send_ConnectionDrop();
+    if (m_socket)
+        m_socket->abort();
+    releaseWriter();
+    if (m_handler.Send_GetReportStage() == 1) {
+        m_handler.Send_SetReportStage(2);
+        SMTP_Finish();
+        return;
+    }
+    // A session that got somewhere reconnects at once; one that did not waits
+    // for the time-out, which counts the attempt.
+    if (m_confirmedSince > 0)
+        QTimer::singleShot(0, this, [this] { restartSession(true); });
+    else
+        TimeOut_Reset();
+}
+
+void SMTP_Socket::restartSession(bool now)
+{
+    if (m_finished || m_handler.Send_isDeliveryDone() || m_doc.isCancelled)
+        return;
+    if (firstUnsettled() > SMTP_Rcpt.size()) {
+        SMTP_Finish();
+        return;
+    }
+    if (now)
+        Connect();
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void SMTP_Socket::TimeOut_Reset()
+{
+    m_timeOut.stop();
+    m_timeOut.start(qMax(1, m_timeOutPeriod));
+    m_timedOut = false;
+}
+
+void SMTP_Socket::TimeOut_Stop()
+{
+    m_timeOut.stop();
+    m_timedOut = false;
+}
+
+void SMTP_Socket::TimeOut_Action()
+{
+    if (m_finished || m_handler.Send_isDeliveryDone())
+        return;
+    ++Retries;
+    m_timedOut = true;
+    const int period = m_timeOut.interval();
+    Log_Connection(QStringLiteral("*** SMTP TIME-OUT %1 - %2 s").arg(Retries).arg(double(period) / 1000.0));
+    releaseWriter();
+    if (Retries > m_main.Prefs_SMTPRetries) {
+        SMTP_Finish();
+        return;
+    }
+    TimeOut_Reset();
+    Log_Connection(QStringLiteral("--> Reconnecting attempt %1 of %2").arg(Retries).arg(m_main.Prefs_SMTPRetries));
+    m_closing = true;
+    if (m_socket)
+        m_socket->abort();
+    restartSession(true);
+}
+
+void SMTP_Socket::startPause()
+{
+    m_interval.start(int(qMin<qint64>(m_settings->Delivery_Interval, std::numeric_limits<int>::max())));
+    const QString text = m_doc.Pop_Interval.text(m_doc.Pop_Interval.listIndex());
+    const QStringList parts = text.split(QLatin1Char(':'));
+    m_remaining = parts.value(0).toInt() * 3600 + parts.value(1).toInt() * 60;
+    Log_Connection(QStringLiteral(" ~ Status: Spedizione seguente in ") + text + QStringLiteral(":00"));
+    m_intervalStatus.start(1000);
+}
+
+void SMTP_Socket::IntervalStatus_Tick()
+{
+    const QString shown = m_doc.StatusMessage.text();
+    int current = m_remaining;
+    if (shown.contains(QStringLiteral("Spedizione seguente in"))) {
+        const QStringList parts = shown.split(QLatin1Char(':'));
+        const int h = parts.value(0).section(QLatin1Char(' '), -1).toInt();
+        current = h * 3600 + parts.value(1).toInt() * 60 + parts.value(2).toInt();
+    }
+    --m_remaining;
+    if (m_remaining < current) {
+        const int h = m_remaining / 3600, m = (m_remaining - h * 3600) / 60, s = m_remaining - h * 3600 - m * 60;
+        status(QStringLiteral("Spedizione seguente in %1:%2:%3")
+                   .arg(h, 2, 10, QLatin1Char('0'))
+                   .arg(m, 2, 10, QLatin1Char('0'))
+                   .arg(s, 2, 10, QLatin1Char('0')),
+               Dlg_Mail::StatusNormal);
+    }
+    TimeOut_Reset();
+}
+
+void SMTP_Socket::Interval_Action()
+{
+    const int auth = m_settings->Account_Authentication;
+    m_interval.stop();
+    m_intervalStatus.stop();
+    if (auth == 1 || (auth == 3 && !m_doc.POP_Connected))
+        POP_Connect();
+    else
+        Connect();
+}
+
+void SMTP_Socket::POP_Connect()
+{
+    delete POPSocket;
+    POPSocket = new POP3_Socket(m_doc, this, m_settings->Account_POPSecureLevel, this);
+    status(QStringLiteral("Ricerca di ") + m_settings->Account_POPAddress, Dlg_Mail::StatusNormal);
+    const MailRules::HostPort hp = MailRules::popServer(m_settings->Account_POPAddress, m_settings->Account_POPSecureLevel);
+    if (hp.host.isEmpty()) {
+        SMTP_Finish();
+        return;
+    }
+    POPSocket->setAddress(hp.host, hp.port);
+    POPSocket->POP_Stage = 0;
+    POPSocket->Connect();
+}
+
+// ---------------------------------------------------------------------------
+
+void SMTP_Socket::Log_Connection(const QString &text) { m_handler.Send_LogConnection(text + QLatin1Char('\r'), Num); }
+
+void SMTP_Socket::status(const QString &text, int kind) { m_handler.Send_UpdateStatusMsg(text, kind); }
+
+} // namespace qlm

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "document/cMessage.h"
+#include "mime/Send_Message.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QSslError>
+#include <QSslSocket>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace qlm {
+
+class Dlg_Mail;
+class Main;
+class POP3_Socket;
+class cInterfaceHandler;
+
+// One SMTP connection of a run. It works through its own recipient lines,
+// session after session (greeting, optional TLS, authentication, envelope,
+// data, QUIT), marks recipients through the document's interface handler and
+// runs the message writer on the server's go-ahead. A drop or a time-out
+// never leaves it at its old stage: it reconnects with a fresh session and
+// resumes at the first line whose message was not confirmed.
+class SMTP_Socket : public QObject, public MessageSink {
+    Q_OBJECT
+public:
+    // Session stages.
+    enum Stage {
+        StageNone = -666, // before the greeting, and after QUIT was answered
+        StageEhlo = -1,   // EHLO sent; authentication follows
+        StageHelo = 0,    // HELO sent
+        StageRcpt = 1,    // MAIL FROM sent, or RCPT TO in progress
+        StageLastRcpt = 2,
+        StageData = 3,
+        StageQuit = 4
+    };
+    // Where the connection's transport security stands.
+    enum class Tls { Plain, Handshake, StartTlsSent, Upgrading, Secure };
+
+    SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
+                std::shared_ptr<const cMessage> message, Dlg_Mail &doc, int num, int start, const QStringList &lines,
+                int sslIndex, QObject *parent = nullptr);
+    ~SMTP_Socket() override;
+
+    void setAddress(const QString &host, int port);
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+
+    // Opens the connection for a new session (also the POP login's go-ahead).
+    void Connect();
+    // Closes the connection for good: the run is over or cancelled.
+    void Close();
+
+    // The connection's report that it is done; it is not used again.
+    void SMTP_Finish();
+
+    // The RFC 2195 response: Base64 of user, blank, HMAC-MD5 of the decoded
+    // challenge keyed with the password, in lowercase hexadecimal.
+    static QString SMTP_CRAMMD5Auth(const QString &user, const QString &password, const QString &challenge);
+    QString SMTP_NewMessageID() const;
+
+    // ---- Properties the run and its timers read ----
+    int Num = 0;
+    int SMTP_stage = StageNone;
+    int SMTP_RcptPointer = 1;
+    int SMTP_LastPointer = 1;
+    QStringList SMTP_Rcpt; // positions 1 to Count are entries 0 to Count - 1
+    bool Connected = false;
+    bool hasDropped = false;
+    bool DataSent = false;
+    bool UpdateTitle = true;
+    bool Status_StartTLS_Sent = false;
+    int Retries = 0;
+    bool isFinished() const { return m_finished; }
+    Tls tls() const { return m_tls; }
+    // The connection's POP login between sessions, when it needs one.
+    POP3_Socket *POPSocket = nullptr;
+
+    // The time-out timer and the pause between groups (exposed for the run
+    // and its tests).
+    void TimeOut_Reset();
+    void TimeOut_Stop();
+    void TimeOut_Action();
+    bool isPausing() const { return m_interval.isActive(); }
+    void IntervalStatus_Tick();
+    // Ends the pause at once, as its timer would.
+    void Interval_Action();
+
+    // ---- MessageSink ----
+    void write(const QByteArray &data) override;
+    bool dataSent() const override { return DataSent; }
+    void clearDataSent() override { DataSent = false; }
+    bool hasTimedOut() const override { return m_timedOut; }
+    bool isOpen() const override;
+    QString currentRecipientLine() const override;
+    QString newMessageId() override { return SMTP_NewMessageID(); }
+    void log(const QString &text) override { Log_Connection(text); }
+    void statusMessage(const QString &text) override;
+    void previewMessage() override;
+    void restartResponseTimer(int timeoutMs) override;
+    bool cancelRequested() const override;
+    void abortMessage() override;
+    void messageEnded(bool complete) override;
+
+private:
+    void onConnected();
+    void onEncrypted();
+    void onReadyRead();
+    void onError(QAbstractSocket::SocketError error);
+    void onDisconnected();
+    void onBytesWritten();
+    void onSslErrors(const QList<QSslError> &errors);
+
+    void Log_Connection(const QString &text);
+    void status(const QString &text, int kind);
+    void send(const QByteArray &command, const QString &logText);
+    void sendCommand(const QString &command, bool logIt = true);
+
+    void SMTP_ReadParse();
+    void act(int code, const QString &line);
+    void SMTP_SendCommand_HELO();
+    void authenticate();
+    void authStep(const QString &line);
+    void mailFrom();
+    void SMTP_Stage1_Dispatch();
+    void SMTP_Stage3_Dispatch();
+    void SMTP_Stage4_Dispatch();
+    void SMTP_Err_Dispatcher();
+    void SMTP_Err_Authentication();
+    void SMTP_FatalError();
+    void quit();
+    void messageAccepted();
+    void startWriter();
+    void releaseWriter();
+    void dropped(const QString &why);
+    void restartSession(bool now);
+    void POP_Connect();
+    void startPause();
+
+    int rowOf(int position) const;
+    int firstUnsettled() const;
+    bool pendingBefore(int position) const;
+    void settle(int position, bool sent);
+    void failPending(int upTo);
+
+    cInterfaceHandler &m_handler;
+    std::shared_ptr<cBulkSettings> m_settings;
+    std::shared_ptr<const cMessage> m_message;
+    Dlg_Mail &m_doc;
+    Main &m_main;
+    int m_sslIndex = 0;
+    QString m_host;
+    int m_port = 25;
+
+    QSslSocket *m_socket = nullptr;
+    QByteArray m_readBuffer;
+    QStringList m_replyLines;
+    QStringList m_capabilities;
+    Tls m_tls = Tls::Plain;
+    QString m_tlsFailure;
+    bool m_closing = false;
+    bool m_timedOut = false;
+    bool m_rsetPending = false;
+    bool m_finished = false;
+    int m_confirmedSince = 0; // messages confirmed since the last connect
+
+    // Per position (1 to Count): 0 not taken, 1 taken by this connection, 2
+    // settled (sent or refused).
+    std::vector<char> m_position;
+
+    std::unique_ptr<MessageWriter> m_writer;
+    bool m_writerEnded = false;
+    bool m_writerComplete = false;
+    bool m_inWriter = false;
+
+    QTimer m_timeOut;
+    int m_timeOutPeriod = 120000;
+    QTimer m_sendTimer;
+    QTimer m_interval;
+    QTimer m_intervalStatus;
+    int m_remaining = 0;
+};
+
+} // namespace qlm
