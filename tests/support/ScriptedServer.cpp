@@ -263,6 +263,7 @@ private:
             case Kind::Drop:
                 m_server->note(m_number, QStringLiteral("drop"));
                 ++m_pos;
+                m_silent = true; // what the client had sent already is dropped too
                 finish();
                 m_socket->flush();
                 m_socket->abort();
