@@ -492,6 +492,7 @@ void SMTP_Socket::authenticate()
         sendCommand(QStringLiteral("AUTH CRAM-MD5"));
         break;
     default:
+        m_loginStep = 0;
         sendCommand(QStringLiteral("AUTH LOGIN"));
         break;
     }
@@ -510,9 +511,18 @@ void SMTP_Socket::authStep(const QString &line)
         return;
     }
     const QString prompt = QString::fromUtf8(QByteArray::fromBase64(text.trimmed().toLatin1()));
-    if (prompt.contains(QStringLiteral("Username"), Qt::CaseInsensitive))
+    // The prompts are only hints ("Username:", "User Name", ...): the first
+    // question is the user name, the next the password.
+    bool askUser = prompt.contains(QStringLiteral("Username"), Qt::CaseInsensitive);
+    bool askPassword = !askUser && prompt.contains(QStringLiteral("Password"), Qt::CaseInsensitive);
+    if (!askUser && !askPassword) {
+        askUser = m_loginStep == 0;
+        askPassword = !askUser;
+    }
+    ++m_loginStep;
+    if (askUser)
         send(user.toUtf8().toBase64(), QStringLiteral("> ") + user);
-    else if (prompt.contains(QStringLiteral("Password"), Qt::CaseInsensitive))
+    else
         send(password.toUtf8().toBase64(), QStringLiteral("> ") + QString(password.size(), QLatin1Char('*')));
 }
 

@@ -168,6 +168,7 @@ private:
     bool m_closing = false;
     bool m_timedOut = false;
     bool m_rsetPending = false;
+    int m_loginStep = 0;
     bool m_finished = false;
     int m_confirmedSince = 0; // messages confirmed since the last connect
 
