@@ -92,6 +92,7 @@ void Dlg_Mail::Mail_Send(int mode, bool check)
     Report_ConnectionDropsCount = 0;
     Report_ConnectionStreamsCount = 0;
     Report_TestMessagesSent = 0;
+    m_reportBuilt = false;
     Interface_ShowStatusMessage(QStringLiteral("Inattivo..."), StatusNormal, false);
 
     Mail_PrepareRCPTList(mode);
@@ -422,7 +423,8 @@ void Dlg_Mail::Mail_Finish()
     }
 
     const int reports = m_main.Prefs_DeliveryReport;
-    if (Report_Stage == 0 || reports == 0) {
+    // A run cancelled before it sent anything skips the mailing, not the report.
+    if (Report_Stage == 0 || reports == 0 || !m_reportBuilt) {
         Log_Connection(QStringLiteral(" ~ Status: Closing all streams\r"), 0);
         for (int n = 1; n <= connections; ++n)
             if (SMTP_Socket *s = SMTPSocket.at(n))
@@ -699,6 +701,7 @@ void Dlg_Mail::Mail_CreateReport()
     line(QString());
     line(dashes());
     Report_Body = r;
+    m_reportBuilt = true;
 
     DeliveryStatus = QStringLiteral("%1/%2/%3").arg(SMTP_TotalMailSent).arg(Report_ErrorCount).arg(SMTP_TotalRecipients);
 }

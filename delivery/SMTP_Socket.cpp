@@ -700,7 +700,7 @@ void SMTP_Socket::SMTP_Stage4_Dispatch()
     }
     const int auth = m_settings->Account_Authentication;
     if (m_settings->Delivery_Group >= 1 && m_settings->Delivery_Interval >= 1)
-        startPause();
+        Interval_Start();
     else if (auth == 1 || (auth == 3 && !m_handler.Send_isPOPConnected()))
         POP_Connect();
     else
@@ -1039,7 +1039,7 @@ void SMTP_Socket::TimeOut_Action()
     restartSession(true);
 }
 
-void SMTP_Socket::startPause()
+void SMTP_Socket::Interval_Start()
 {
     m_interval.start(int(qMin<qint64>(m_settings->Delivery_Interval, std::numeric_limits<int>::max())));
     const QString text = m_doc.Pop_Interval.text(m_doc.Pop_Interval.listIndex());

@@ -89,6 +89,8 @@ public:
     void TimeOut_Stop();
     void TimeOut_Action();
     bool isPausing() const { return m_interval.isActive(); }
+    // Starts the pause between two sessions and its countdown in the status line.
+    void Interval_Start();
     void IntervalStatus_Tick();
     // Ends the pause at once, as its timer would.
     void Interval_Action();
@@ -142,7 +144,6 @@ private:
     void dropped(const QString &why);
     void restartSession(bool now);
     void POP_Connect();
-    void startPause();
 
     int rowOf(int position) const;
     int firstUnsettled() const;

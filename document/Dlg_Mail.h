@@ -473,6 +473,7 @@ private:
     void Account_ControlChanged(TextField *singleLine);
     bool m_quietPresetMenus = false;
     bool m_running = false;
+    bool m_reportBuilt = false;
     std::shared_ptr<cBulkSettings> m_runSettings;
     std::shared_ptr<const cMessage> m_runMessage;
     QObject *m_pageFetch = nullptr;
