@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -170,6 +171,62 @@ void forEachCell(const ListRow &row, Fn fn)
     const auto *p = reinterpret_cast<const uchar *>(row.bytes);
     for (quint64 m = row.mask; m; m &= m - 1)
         fn(std::countr_zero(m), readEntry(p, wide));
+}
+
+// How many bytes from the start are plain ASCII, looked at a word at a time.
+qsizetype asciiPrefix(const uchar *p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// The length in characters of UTF-8 text that decodes to Latin-1: ASCII and
+// well-formed two-byte forms of U+0080..U+00FF only. -1 for anything else,
+// which is left to QString's own decoder (invalid bytes, a BOM, wider text).
+qsizetype latin1Length(QByteArrayView text)
+{
+    const auto *p = reinterpret_cast<const uchar *>(text.data());
+    const qsizetype n = text.size();
+    qsizetype i = asciiPrefix(p, n);
+    qsizetype chars = i;
+    while (i < n) {
+        const uchar b = p[i];
+        if (b < 0x80)
+            i += 1;
+        else if ((b == 0xC2 || b == 0xC3) && i + 1 < n && (p[i + 1] & 0xC0) == 0x80)
+            i += 2;
+        else
+            return -1;
+        ++chars;
+    }
+    return chars;
+}
+
+// Writes UTF-8 text that latin1Length accepted as chars Latin-1 bytes.
+uchar *putLatin1(uchar *out, QByteArrayView text, qsizetype chars)
+{
+    const auto *p = reinterpret_cast<const uchar *>(text.data());
+    if (chars == text.size()) {
+        std::memcpy(out, p, size_t(chars));
+        return out + chars;
+    }
+    for (const uchar *end = p + text.size(); p < end; ++p) {
+        if (*p < 0x80) {
+            *out++ = *p;
+        } else {
+            *out++ = uchar(((p[0] & 0x1f) << 6) | (p[1] & 0x3f));
+            ++p;
+        }
+    }
+    return out;
 }
 
 quint64 cellKey(int row, int col) { return quint64(row) * ListBox::MaxColumns + quint64(col); }
@@ -371,7 +428,8 @@ int ListBox::insertRows(int index, const QStringList *rows, int count, quint32 f
     if (count <= 0)
         return index;
     emit rowsAboutToBeInserted(index, count);
-    remapCellTypes(m_cellTypes, [&](int r) { return r < index ? r : r + count; });
+    if (index < rowCount())
+        remapCellTypes(m_cellTypes, [&](int r) { return r < index ? r : r + count; });
     auto encode = [&](ListRow &row, const QStringList &cells) {
         row.flags = flags;
         encodeCells(row, std::min<int>(int(cells.size()), MaxColumns),
@@ -402,6 +460,151 @@ int ListBox::insertRow(int index, const QStringList &cells) { return insertRows(
 int ListBox::appendRows(const QList<QStringList> &rows)
 {
     return insertRows(rowCount(), rows.constData(), int(rows.size()), 0);
+}
+
+void ListBox::RowBatch::add(const QByteArrayView *cells, int count, const RowState &state)
+{
+    count = std::clamp(count, 0, int(MaxColumns));
+    ListRow row;
+    row.flags = (state.folder ? FlagFolder : 0) | (state.checked ? FlagChecked : 0);
+    if (state.picture > 0 && state.picture <= MaxPicture)
+        row.flags |= quint32(state.picture) << PictureShift;
+
+    // Latin-1 text, nearly every row, goes straight from the bytes into the
+    // row's block; anything else takes the general path through QString.
+    std::array<qsizetype, MaxColumns> chars; // read only where mask has the column
+    quint64 mask = 0;
+    size_t size = 0;
+    bool narrow = true;
+    for (int c = 0; c < count; ++c) {
+        if (cells[c].isEmpty())
+            continue;
+        const qsizetype n = latin1Length(cells[c]);
+        if (n < 0) {
+            narrow = false;
+            break;
+        }
+        chars[size_t(c)] = n;
+        mask |= quint64(1) << c;
+        size += size_t(varintSize(quint64(n))) + size_t(n);
+    }
+    if (narrow) {
+        if (mask) {
+            auto *buf = static_cast<uchar *>(checkedRealloc(nullptr, size));
+            uchar *p = buf;
+            for (quint64 m = mask; m; m &= m - 1) {
+                const int c = std::countr_zero(m);
+                p = putVarint(p, quint64(chars[size_t(c)]));
+                p = putLatin1(p, cells[c], chars[size_t(c)]);
+            }
+            row.bytes = reinterpret_cast<char *>(buf);
+            row.mask = mask;
+        }
+    } else {
+        std::array<QString, MaxColumns> text;
+        for (int c = 0; c < count; ++c)
+            if (!cells[c].isEmpty())
+                text[size_t(c)] = QString::fromUtf8(cells[c]);
+        encodeCells(row, count, [&](int c) { return QStringView(text[size_t(c)]); });
+    }
+    m_rows.push_back(std::move(row));
+}
+
+int ListBox::appendRows(RowBatch &batch)
+{
+    const int index = rowCount();
+    const int count = batch.size();
+    if (count == 0)
+        return index;
+    if (m_rows.capacity() < m_rows.size() + size_t(count))
+        m_rows.reserve(std::max(m_rows.size() + size_t(count), m_rows.capacity() * 2));
+    emit rowsAboutToBeInserted(index, count);
+    for (ListRow &row : batch.m_rows)
+        m_rows.push_back(std::move(row));
+    batch.m_rows.clear();
+    emit rowsInserted(index, count);
+    return index;
+}
+
+void ListBox::appendRowUtf8(int row, int count, QByteArray &out, qsizetype *ends) const
+{
+    count = std::clamp(count, 0, int(MaxColumns));
+    if (!validRow(row)) {
+        std::fill_n(ends, count, out.size());
+        return;
+    }
+    const ListRow &r = m_rows[size_t(row)];
+    const auto *p = reinterpret_cast<const uchar *>(r.bytes);
+    if (r.flags & FlagWide) {
+        for (int c = 0; c < count; ++c) {
+            if (r.mask & (quint64(1) << c)) {
+                qsizetype len;
+                p = getVarint(p, len);
+                // Copied out first: the units in the block may be unaligned.
+                QVarLengthArray<char16_t, 256> units(len);
+                std::memcpy(units.data(), p, size_t(len) * 2);
+                out += QStringView(units.data(), len).toUtf8();
+                p += len * 2;
+            }
+            ends[c] = out.size();
+        }
+        return;
+    }
+    // Room for the worst case first, two bytes a character, then plain writes.
+    const quint64 wanted = count == MaxColumns ? r.mask : r.mask & ((quint64(1) << count) - 1);
+    qsizetype room = 0;
+    const uchar *q = p;
+    for (quint64 m = wanted; m; m &= m - 1) {
+        qsizetype len;
+        q = getVarint(q, len);
+        q += len;
+        room += 2 * len;
+    }
+    const qsizetype base = out.size();
+    out.resize(base + room);
+    auto *start = reinterpret_cast<uchar *>(out.data());
+    uchar *d = start + base;
+    for (int c = 0; c < count; ++c) {
+        if (wanted & (quint64(1) << c)) {
+            qsizetype len;
+            p = getVarint(p, len);
+            const qsizetype ascii = asciiPrefix(p, len);
+            std::memcpy(d, p, size_t(ascii));
+            d += ascii;
+            for (qsizetype k = ascii; k < len; ++k) {
+                const uchar ch = p[k];
+                if (ch < 0x80) {
+                    *d++ = ch;
+                } else {
+                    *d++ = uchar(0xc0 | (ch >> 6));
+                    *d++ = uchar(0x80 | (ch & 0x3f));
+                }
+            }
+            p += len;
+        }
+        ends[c] = d - start;
+    }
+    out.resize(d - start);
+}
+
+bool ListBox::cellEquals(int row, int col, QStringView text) const
+{
+    if (!validRow(row) || !validColumn(col))
+        return text.isEmpty();
+    const ListRow &r = m_rows[size_t(row)];
+    if (!(r.mask & (quint64(1) << col)))
+        return text.isEmpty();
+    qsizetype len;
+    const uchar *p = getVarint(entryOf(r, col), len);
+    if (len != text.size())
+        return false;
+    if (r.flags & FlagWide)
+        return std::memcmp(p, text.utf16(), size_t(len) * 2) == 0;
+    const char16_t *t = text.utf16();
+    for (qsizetype k = 0; k < len; ++k)
+        if (p[k] != t[k])
+            return false;
+    return true;
 }
 
 int ListBox::eraseRows(int first, int count)

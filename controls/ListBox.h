@@ -2,6 +2,8 @@
 
 #include "controls/Control.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -98,6 +100,37 @@ public:
     void setCell(int row, int col, const QString &text);
     // Columns 0..count-1; count < 0 means columnCount().
     QStringList rowCells(int row, int count = -1) const;
+
+    // --- Bulk paths for lists of a million rows, with no QString per cell.
+    // The state a row is appended with.
+    struct RowState {
+        bool folder = false;
+        bool checked = false;
+        int picture = 0;
+    };
+    // Rows made from UTF-8 text, to be appended together.
+    class RowBatch {
+    public:
+        // A row whose cell c is cells[c] (c < count; entries past MaxColumns
+        // are dropped), decoded as QString::fromUtf8 would, with its state
+        // already set.
+        void add(const QByteArrayView *cells, int count, const RowState &state);
+        int size() const { return int(m_rows.size()); }
+        bool isEmpty() const { return m_rows.empty(); }
+
+    private:
+        friend class ListBox;
+        std::vector<detail::ListRow> m_rows;
+    };
+    // Appends the batch's rows with one pair of insert signals and no
+    // cellsChanged, and empties the batch. Returns the first new index.
+    int appendRows(RowBatch &batch);
+    // Appends cells 0..count-1 of the row to out as UTF-8, one after the
+    // other; ends[c] receives the size of out once cell c is in. An invalid
+    // row appends nothing.
+    void appendRowUtf8(int row, int count, QByteArray &out, qsizetype *ends) const;
+    // Whether the cell holds exactly text, compared without making a QString.
+    bool cellEquals(int row, int col, QStringView text) const;
 
     // The check box in column 0.
     bool cellCheck(int row) const;

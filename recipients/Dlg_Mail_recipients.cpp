@@ -12,7 +12,7 @@ bool Dlg_Mail::Recipient_isDuplicate(const QString &address)
 bool Dlg_Mail::Recipient_IsRow(int row) const
 {
     return LB_AddrList.rowDepth(row) == 0 && LB_AddrList.cellType(row, ColSend) == ListBox::CellType::Default &&
-           LB_AddrList.cell(row, ColStatus) != QLatin1String("LOCKEDFORDELETION");
+           !LB_AddrList.cellEquals(row, ColStatus, u"LOCKEDFORDELETION");
 }
 
 } // namespace qlm

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include <array>
 #include <climits>
 #include <functional>
 #include <string>
@@ -73,6 +74,117 @@ TEST(ListBoxCells, RoundTripsEveryKindOfText)
         EXPECT_TRUE(lb.cell(r, int(cells.size())).isEmpty());
         EXPECT_TRUE(lb.cell(r, ListBox::MaxColumns - 1).isEmpty());
     }
+}
+
+// The byte paths for large lists must read and write exactly what the
+// QString paths do, whatever the bytes.
+TEST(ListBoxCells, Utf8PathsAgreeWithTheQStringPaths)
+{
+    const QByteArray cases[] = {
+        "",
+        "plain ascii",
+        "Zo\xc3\xab M\xc3\xbcller \xc3\x9f \xc3\xbf \xc2\x80", // Latin-1 as UTF-8
+        "\xc5\x81ukasz \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",   // wider than Latin-1
+        "\xff",
+        "cut \xc3",
+        "\xc3\x28 bad continuation",
+        "\xc0\xaf overlong",
+        "\xef\xbb\xbf",
+        "\xef\xbb\xbf" "after a BOM",
+        QByteArray(70000, 'x') + "\xc3\xa9",
+        QByteArray("nul\0inside", 10),
+        "tab\tand\rline\nends",
+    };
+    ListBox lb;
+    lb.addRow({"before"});
+    ListBox::RowBatch batch;
+    QList<QByteArrayView> all;
+    for (const QByteArray &c : cases)
+        all.append(c);
+    // One row per case behind a Latin-1 cell, one row of them all, one of
+    // Latin-1 cases only.
+    QList<QList<QByteArrayView>> rows;
+    for (const QByteArray &c : cases)
+        rows.append({"M\xc3\xbcller", {}, c});
+    rows.append(all);
+    rows.append({cases[1], cases[2], cases[10], cases[11]});
+    for (const QList<QByteArrayView> &cells : rows)
+        batch.add(cells.constData(), int(cells.size()), {});
+    EXPECT_EQ(batch.size(), rows.size());
+    EXPECT_EQ(lb.appendRows(batch), 1);
+    EXPECT_TRUE(batch.isEmpty());
+
+    ASSERT_EQ(lb.rowCount(), rows.size() + 1);
+    for (int r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const QList<QByteArrayView> &bytes = rows[r];
+        QStringList expected;
+        for (QByteArrayView b : bytes)
+            expected << QString::fromUtf8(b);
+        EXPECT_EQ(str(lb.rowCells(r + 1, int(bytes.size()))), str(expected));
+
+        QByteArray out = "kept";
+        std::vector<qsizetype> ends(bytes.size() + 1);
+        lb.appendRowUtf8(r + 1, int(ends.size()), out, ends.data());
+        qsizetype start = 4;
+        for (int c = 0; c < int(ends.size()); ++c) {
+            const QByteArray want = c < bytes.size() ? expected[c].toUtf8() : QByteArray();
+            EXPECT_EQ(out.mid(start, ends[c] - start), want) << "column " << c;
+            start = ends[c];
+        }
+        EXPECT_EQ(out.size(), start);
+        EXPECT_TRUE(out.startsWith("kept"));
+    }
+}
+
+TEST(ListBoxCells, Utf8OutputOfRowsMadeFromQStrings)
+{
+    const QStringList cells = {"", "Anna", "Dvo\u0159\u00e1k", QString(1, QChar(0xD800)), "\u00ff", QString(300, u'\u00e9')};
+    ListBox lb;
+    lb.addRow(cells);
+    lb.addRow({"Zo\u00eb", "", "narrow"});
+    for (int r = 0; r < 2; ++r) {
+        const QStringList want = lb.rowCells(r, 8);
+        QByteArray out;
+        std::array<qsizetype, 8> ends{};
+        lb.appendRowUtf8(r, 8, out, ends.data());
+        qsizetype start = 0;
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(out.mid(start, ends[c] - start), want[c].toUtf8()) << r << "/" << c;
+            start = ends[c];
+        }
+    }
+    // Only the columns asked for, and nothing for a row that is not there.
+    QByteArray out;
+    std::array<qsizetype, 3> ends{};
+    lb.appendRowUtf8(0, 2, out, ends.data());
+    EXPECT_EQ(out, "Anna");
+    ends.fill(-1);
+    lb.appendRowUtf8(2, 3, out, ends.data());
+    EXPECT_EQ(out, "Anna");
+    EXPECT_EQ(ends, (std::array<qsizetype, 3>{4, 4, 4}));
+}
+
+TEST(ListBoxCells, CellEqualsComparesWithoutAQString)
+{
+    ListBox lb;
+    lb.addRow({"", "Sent", "\u00e9t\u00e9"});
+    lb.addRow({"", "Sent", "\u01e9t\u00e9"}); // wide row
+    struct Case {
+        int row, col;
+        const char16_t *text;
+        bool equal;
+    };
+    const Case cases[] = {
+        {0, 1, u"Sent", true},      {0, 1, u"sent", false},       {0, 1, u"Sen", false},
+        {0, 1, u"Sentx", false},    {0, 0, u"", true},            {0, 0, u"x", false},
+        {0, 2, u"\u00e9t\u00e9", true}, {0, 2, u"\u01e9t\u00e9", false}, {1, 2, u"\u01e9t\u00e9", true},
+        {1, 2, u"\u00e9t\u00e9", false}, {1, 1, u"Sent", true},        {5, 1, u"", true},
+        {5, 1, u"Sent", false},     {0, ListBox::MaxColumns, u"", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lb.cellEquals(c.row, c.col, QStringView(c.text)), c.equal)
+            << c.row << "/" << c.col << " " << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(ListBoxCells, SetCellAgreesWithAPlainListModel)
@@ -216,6 +328,42 @@ TEST(ListBoxRows, BulkAppendAndDeleteAllRaiseOneSignalEach)
     EXPECT_EQ(change.size(), 2); // selectAll, then the reset dropping it
     lb.deleteAllRows();
     EXPECT_EQ(reset.size(), 1);
+}
+
+TEST(ListBoxRows, BatchAppendSetsRowStateWithOneSignalPair)
+{
+    ListBox lb;
+    lb.addRow({"first", "typed"});
+    lb.setCellType(0, 1, CellType::TextField);
+    QSignalSpy aboutToInsert(&lb, &ListBox::rowsAboutToBeInserted);
+    QSignalSpy inserted(&lb, &ListBox::rowsInserted);
+    QSignalSpy changed(&lb, &ListBox::cellsChanged);
+
+    ListBox::RowBatch batch;
+    EXPECT_EQ(lb.appendRows(batch), 1);
+    EXPECT_EQ(inserted.size(), 0) << "an empty batch changes nothing";
+
+    std::vector<QByteArrayView> many(ListBox::MaxColumns + 3, "x");
+    const QByteArrayView one[] = {"a"};
+    batch.add(one, 1, {true, true, 3});
+    batch.add(one, 1, {false, false, ListBox::MaxPicture + 1});
+    batch.add(many.data(), int(many.size()), {false, true, ListBox::MaxPicture});
+    EXPECT_EQ(lb.appendRows(batch), 1);
+
+    ASSERT_EQ(lb.rowCount(), 4);
+    EXPECT_EQ(args(aboutToInsert, 1), QList<int>{3});
+    EXPECT_EQ(inserted[0], (QList<QVariant>{1, 3}));
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_TRUE(lb.hasChildren(1));
+    EXPECT_TRUE(lb.cellCheck(1));
+    EXPECT_EQ(lb.rowPicture(1), 3);
+    EXPECT_FALSE(lb.hasChildren(2));
+    EXPECT_FALSE(lb.cellCheck(2));
+    EXPECT_EQ(lb.rowPicture(2), 0) << "a picture out of range is ignored";
+    EXPECT_EQ(lb.rowPicture(3), ListBox::MaxPicture);
+    EXPECT_EQ(lb.rowCells(3, ListBox::MaxColumns), QStringList(ListBox::MaxColumns, "x"));
+    EXPECT_EQ(lb.cellType(0, 1), CellType::TextField) << "appending keeps the cell types above";
+    EXPECT_EQ(lb.cellType(1, 1), CellType::Default);
 }
 
 // --- Selection

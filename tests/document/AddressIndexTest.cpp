@@ -1,0 +1,117 @@
+#include "recipients/AddressIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QStringList>
+
+#include <random>
+
+using qlm::AddressIndex;
+
+namespace {
+
+TEST(RecipientAddressIndex, FoldsLetterCaseAsQStringDoes)
+{
+    struct Case {
+        const char16_t *a;
+        const char16_t *b;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"Mario@Example.ORG", u"mario@example.org", true},
+        {u"\u00c9cole@x.fr", u"\u00e9cole@x.fr", true},
+        {u"stra\u00dfe@x.de", u"strasse@x.de", false},
+        {u"\u00b5@x", u"\u03bc@x", true}, // a Latin-1 letter that folds outside Latin-1
+        {u"\u03a3\u039f\u03a6\u0399\u0391@x.gr", u"\u03c3\u03bf\u03c6\u03b9\u03b1@x.gr", true},
+        {u"\u0130@x", u"i@x", false},
+        {u"", u"", true},
+        {u"a@x", u"a@x ", false},
+        {u"a@x", u"", false},
+    };
+    for (const Case &c : cases) {
+        const QString a = QString::fromUtf16(c.a);
+        const QString b = QString::fromUtf16(c.b);
+        SCOPED_TRACE(a.toStdString() + " / " + b.toStdString());
+        AddressIndex index;
+        EXPECT_TRUE(index.insert(a));
+        EXPECT_EQ(index.hasKey(b), c.same);
+        EXPECT_EQ(index.insert(b), !c.same);
+        EXPECT_EQ(index.count(), c.same ? 1 : 2);
+
+        AddressIndex fromBytes;
+        fromBytes.addUtf8(a.toUtf8());
+        fromBytes.addUtf8(b.toUtf8());
+        EXPECT_EQ(fromBytes.count(), c.same ? 1 : 2);
+        EXPECT_FALSE(fromBytes.insert(a));
+        EXPECT_FALSE(fromBytes.insert(b));
+    }
+}
+
+TEST(RecipientAddressIndex, BytesAreDecodedAsQStringDecodesThem)
+{
+    for (const QByteArray &bytes : {QByteArray("\xef\xbb\xbf" "A@x"), QByteArray("\xff@x"), QByteArray("cut\xc3"),
+                                    QByteArray("Z\xc3\x96" "E@x"), QByteArray("nul\0in", 6)}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        AddressIndex index;
+        index.addUtf8(bytes);
+        EXPECT_TRUE(index.hasKey(QString::fromUtf8(bytes)));
+        EXPECT_FALSE(index.insert(QString::fromUtf8(bytes).toUpper()));
+        EXPECT_EQ(index.count(), 1);
+    }
+}
+
+// Random inserts, lookups and removals in bursts, checked against a set of
+// folded keys: growth, batched adds (duplicates among them), probe runs
+// closed up after removals and the text block compacted.
+TEST(RecipientAddressIndex, AgreesWithASetUnderManyChanges)
+{
+    std::mt19937 random(7);
+    QStringList pool;
+    for (int i = 0; i < 6000; ++i) {
+        QString s = QStringLiteral("User%1@Example.org").arg(i);
+        if (i % 7 == 0)
+            s.prepend(QStringLiteral("\u00c9"));
+        if (i % 11 == 0)
+            s.prepend(QStringLiteral("\u0141"));
+        if (i % 13 == 0)
+            s = QString(i % 40, u'q');
+        pool << s;
+    }
+    auto pick = [&] { return pool[int(random() % pool.size())]; };
+
+    AddressIndex index;
+    QSet<QString> model;
+    for (int round = 0; round < 12; ++round) {
+        const int kind = round % 4;
+        for (int op = 0; op < 4000; ++op) {
+            const QString a = pick();
+            const QString key = a.toCaseFolded();
+            const QString asked = random() % 2 ? a.toUpper() : a;
+            if (kind == 0) {
+                EXPECT_EQ(index.insert(asked), !model.contains(key));
+                model.insert(key);
+            } else if (kind == 1) {
+                index.addUtf8(asked.toUtf8());
+                model.insert(key);
+            } else if (kind == 2) {
+                index.remove(asked);
+                model.remove(key);
+            } else {
+                ASSERT_EQ(index.hasKey(asked), model.contains(key)) << round << " " << a.toStdString();
+            }
+        }
+        ASSERT_EQ(index.count(), model.size()) << "round " << round;
+    }
+    for (const QString &a : pool)
+        ASSERT_EQ(index.hasKey(a), model.contains(a.toCaseFolded())) << a.toStdString();
+
+    index.clear();
+    EXPECT_EQ(index.count(), 0);
+    EXPECT_FALSE(index.hasKey(pool[1]));
+    index.reserve(100000);
+    EXPECT_TRUE(index.insert(pool[1]));
+    EXPECT_EQ(index.count(), 1);
+}
+
+} // namespace
