@@ -36,6 +36,15 @@ void TextField::setText(const QString &text)
     emit changed();
 }
 
+void TextField::appendText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_text.append(text);
+    emit textChanged();
+    emit changed();
+}
+
 void TextField::setSelection(int start, int length)
 {
     start = std::clamp<int>(start, 0, m_text.size());

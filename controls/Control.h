@@ -42,6 +42,8 @@ public:
     const QString &text() const { return m_text; }
     // Programmatic changes raise textChanged too, as typing would.
     void setText(const QString &text);
+    // Adds text at the end without copying what is there (a growing log).
+    void appendText(const QString &text);
 
     int selStart() const { return m_selStart; }
     int selLength() const { return m_selLength; }

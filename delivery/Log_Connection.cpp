@@ -31,7 +31,13 @@ void Dlg_Mail::Log_Connection(const QString &text, int number)
                    .arg(now.date().day())
                    .arg(now.time().toString(QStringLiteral("HH:mm:ss")), text);
     }
-    ED_Log.setText(ED_Log.text() + line);
+    // Carriage returns in the field, counted as lines are added (recounted
+    // when something else changed the field).
+    if (ED_Log.text().size() != m_logCountedLength)
+        m_logReturns = ED_Log.text().count(QLatin1Char('\r'));
+    ED_Log.appendText(line);
+    m_logReturns += line.count(QLatin1Char('\r'));
+    m_logCountedLength = ED_Log.text().size();
 
     const QString path = connectionLogPath(now.date());
     const bool toFile = CheckLogOutput.value() && QFileInfo(main().Folder_ConnectionLogs).isDir();
@@ -43,7 +49,7 @@ void Dlg_Mail::Log_Connection(const QString &text, int number)
     }
 
     // The field keeps about the last 500 lines; the file, when kept, has them all.
-    if (number != -1 && ED_Log.text().count(QLatin1Char('\r')) >= 500) {
+    if (number != -1 && m_logReturns >= 500) {
         if (!CheckLogOutput.value())
             ED_Log.setText(QString());
         else if (QFileInfo::exists(path))

@@ -794,6 +794,10 @@ void SMTP_Socket::SMTP_Finish()
     m_sendTimer.stop();
     SMTP_stage = StageNone;
     m_closing = true;
+    // A report connection that gives up (time-outs included) ends the report
+    // stage; otherwise the run would wait for it for ever.
+    if (m_handler.Send_GetReportStage() == 1)
+        m_handler.Send_SetReportStage(2);
     if (m_socket) {
         if (m_socket->state() == QAbstractSocket::ConnectedState && !m_writer)
             m_socket->disconnectFromHost();

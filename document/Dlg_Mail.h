@@ -474,6 +474,8 @@ private:
     bool m_quietPresetMenus = false;
     bool m_running = false;
     bool m_reportBuilt = false;
+    qsizetype m_logReturns = 0;
+    qsizetype m_logCountedLength = -1;
     std::shared_ptr<cBulkSettings> m_runSettings;
     std::shared_ptr<const cMessage> m_runMessage;
     QObject *m_pageFetch = nullptr;

@@ -132,6 +132,21 @@ TEST_F(RunDriver, CancellingMailsTheReportOnlyAfterAMessageWent)
     EXPECT_EQ(statuses(), QStringList({"Sent", ""}));
 }
 
+TEST_F(RunDriver, TheRunEndsWhenTheReportConnectionGivesUp)
+{
+    main->Prefs_DeliveryReport = 1;
+    main->Prefs_SMTPTimeOut = 150;
+    QStringList first{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    first << oneMessage("mario@example.org", true);
+    srv.addConnection(first);
+    for (int i = 0; i < 6; ++i)
+        srv.addConnection({"S: 220 a", "C: HELO client.test", "silence"});
+    ASSERT_TRUE(send(Dlg_Mail::ModeRun, 10000));
+    EXPECT_EQ(status(0), "Sent");
+    EXPECT_EQ(doc->Report_Stage, 2);
+    EXPECT_EQ(doc->PushSendCancel.caption(), "Invia");
+}
+
 TEST_F(RunDriver, PauseCountdownShowsTheNearestEnd)
 {
     auto settings = std::make_shared<cBulkSettings>(doc->Mail_BuildBulkSettings());
