@@ -117,7 +117,6 @@ void SMTP_Socket::Connect()
     if (!m_main.Prefs_ExtraCAFile.isEmpty())
         conf.addCaCertificates(m_main.Prefs_ExtraCAFile, QSsl::Pem);
     m_socket->setSslConfiguration(conf);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     connect(m_socket, &QSslSocket::connected, this, &SMTP_Socket::onConnected);
     connect(m_socket, &QSslSocket::encrypted, this, &SMTP_Socket::onEncrypted);
@@ -157,6 +156,9 @@ void SMTP_Socket::Close()
 
 void SMTP_Socket::onConnected()
 {
+    // Commands and message pieces are small writes that each wait for the
+    // last: without this every one would wait for the server's delayed ACK.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_tls == Tls::Handshake)
         return; // connected once the handshake is done
     Connected = true;
