@@ -57,6 +57,7 @@ qsizetype find(QStringView hay, QLatin1StringView needle, qsizetype from = 0)
 // Where the statements' keywords stand, from one pass over the "<"s.
 struct Keywords {
     bool lineBreak = false; // a "<BR>"
+    bool otherKeyword = false; // an "<ELSE" of either kind
     QVarLengthArray<qsizetype, 16> ifs;
     QVarLengthArray<qsizetype, 16> endIfs;
 
@@ -70,6 +71,8 @@ struct Keywords {
                 endIfs.append(i);
             else if (!lineBreak && startsWith(at, QLatin1StringView("<BR>")))
                 lineBreak = true;
+            else if (!otherKeyword && startsWith(at, QLatin1StringView("<ELSE")))
+                otherKeyword = true;
         }
     }
 };
@@ -208,7 +211,8 @@ QString SelectText(const QString &input, const QLocale &locale)
     QString cleaned;
     QStringView text = input;
     Keywords keywords(text);
-    if (keywords.lineBreak) {
+    // Only text with keywords has anything to clean (most messages have none).
+    if (keywords.lineBreak && (!keywords.ifs.isEmpty() || !keywords.endIfs.isEmpty() || keywords.otherKeyword)) {
         // Lines of styled-text HTML that hold only keywords would leave empty lines.
         cleaned = input;
         cleaned.replace(QLatin1String("<BR>\r<IF "), QLatin1String("<IF "), Qt::CaseInsensitive);

@@ -20,16 +20,30 @@ QString Dlg_Mail::connectionLogPath(const QDate &day) const
 void Dlg_Mail::Log_Connection(const QString &text, int number)
 {
     isLogLocked = true;
-    const QDateTime now = QDateTime::currentDateTime();
+    // The time stamp changes once a second; a busy run writes thousands of
+    // lines in that time, so it is made once per second.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != m_logStampSecond) {
+        m_logStampSecond = second;
+        const QDateTime now = QDateTime::currentDateTime();
+        m_logStampDate = now.date();
+        m_logStamp = QStringLiteral("%1/%2 %3 ")
+                         .arg(now.date().month())
+                         .arg(now.date().day())
+                         .arg(now.time().toString(QStringLiteral("HH:mm:ss")));
+    }
     QString line;
     if (number == -1) {
         line = text;
     } else {
-        line = QStringLiteral("[%1] %2/%3 %4 %5")
-                   .arg(number, 2, 10, QLatin1Char('0'))
-                   .arg(now.date().month())
-                   .arg(now.date().day())
-                   .arg(now.time().toString(QStringLiteral("HH:mm:ss")), text);
+        line.reserve(6 + m_logStamp.size() + text.size());
+        line += QLatin1Char('[');
+        if (number >= 0 && number < 10)
+            line += QLatin1Char('0');
+        line += QString::number(number);
+        line += QLatin1String("] ");
+        line += m_logStamp;
+        line += text;
     }
     // Carriage returns in the field, counted as lines are added (recounted
     // when something else changed the field).
@@ -39,7 +53,7 @@ void Dlg_Mail::Log_Connection(const QString &text, int number)
     m_logReturns += line.count(QLatin1Char('\r'));
     m_logCountedLength = ED_Log.text().size();
 
-    const QString path = connectionLogPath(now.date());
+    const QString path = connectionLogPath(m_logStampDate);
     const bool toFile = CheckLogOutput.value() && QFileInfo(main().Folder_ConnectionLogs).isDir();
     if (toFile) {
         FileLock::unlock(path);

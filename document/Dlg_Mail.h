@@ -476,6 +476,9 @@ private:
     bool m_reportBuilt = false;
     qsizetype m_logReturns = 0;
     qsizetype m_logCountedLength = -1;
+    qint64 m_logStampSecond = -1;
+    QDate m_logStampDate;
+    QString m_logStamp;
     std::shared_ptr<cBulkSettings> m_runSettings;
     std::shared_ptr<const cMessage> m_runMessage;
     QObject *m_pageFetch = nullptr;

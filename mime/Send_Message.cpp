@@ -89,9 +89,17 @@ namespace {
 // Month, day, hour and minute of now, without leading zeros or separators.
 QString minuteStamp()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return QString::number(now.date().month()) + QString::number(now.date().day()) +
-           QString::number(now.time().hour()) + QString::number(now.time().minute());
+    // Asked twice a message (boundary, identifier): made once a second.
+    thread_local qint64 second = -1;
+    thread_local QString stamp;
+    const qint64 s = QDateTime::currentSecsSinceEpoch();
+    if (s != second) {
+        second = s;
+        const QDateTime now = QDateTime::currentDateTime();
+        stamp = QString::number(now.date().month()) + QString::number(now.date().day()) +
+                QString::number(now.time().hour()) + QString::number(now.time().minute());
+    }
+    return stamp;
 }
 
 // Capital letters A to Y (Z never comes up), as the identifiers always had.

@@ -435,7 +435,18 @@ QString Internet_MacSignature_Encode(const QByteArray &code)
 // ---------------------------------------------------------------------------
 // Dates and times
 
-QString Date_EncodeInternetDate() { return Date_EncodeInternetDate(QDateTime::currentDateTime()); }
+QString Date_EncodeInternetDate()
+{
+    // Every message of a run asks; the answer changes once a second.
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        text = Date_EncodeInternetDate(QDateTime::currentDateTime());
+    }
+    return text;
+}
 
 QString Date_EncodeInternetDate(const QDateTime &localTime)
 {
