@@ -91,5 +91,8 @@ int main(int argc, char **argv)
     std::printf("Document_Load       %lld ms%s (%d rows)\n", static_cast<long long>(loadMs), loaded ? "" : " (FAILED)",
                 fresh->LB_AddrList.rowCount());
     std::printf("plain copy          %lld ms%s\n", static_cast<long long>(copyMs), copied ? "" : " (FAILED)");
+    const double copy = double(qMax<qint64>(copyMs, 1));
+    std::printf("save / copy         %.1fx\n", double(saveMs) / copy);
+    std::printf("load / copy         %.1fx\n", double(loadMs) / copy);
     return saved && loaded && copied && fresh->LB_AddrList.rowCount() == recipients ? 0 : 1;
 }

@@ -214,6 +214,131 @@ TEST_F(DocumentFileTest, BodyAndListRoundTrip)
     }
 }
 
+// The columns a "/recip" line fills, from its fields (field 1 is the key).
+QStringList recipientColumns(const QList<QByteArray> &fields)
+{
+    auto field = [&](int k) { return QString::fromUtf8(fields.value(k - 1)); };
+    QStringList cells(Dlg_Mail::ColDetail + 1);
+    cells[Dlg_Mail::ColFirstName] = field(2);
+    cells[Dlg_Mail::ColEmail] = field(3);
+    for (int col = Dlg_Mail::ColOpt1; col <= Dlg_Mail::ColStored; ++col)
+        cells[col] = field(col + 1);
+    cells[Dlg_Mail::ColDetail] = field(26);
+    cells[Dlg_Mail::ColStatus] = field(27);
+    cells[Dlg_Mail::ColSurname] = field(28);
+    cells[Dlg_Mail::ColCompany] = field(29);
+    return cells;
+}
+
+TEST_F(DocumentFileTest, RecipientLinesOfEveryShapeLoad)
+{
+    QByteArray full = "/recip\tZo\xc3\xab\tzoe@example.org\t1";
+    for (int k = 5; k <= 29; ++k)
+        full += "\tf" + QByteArray::number(k);
+    struct Case {
+        QByteArray line;
+        bool ticked;
+        int picture;
+    };
+    const Case cases[] = {
+        {"/recip", true, Dlg_Mail::IconRecipient},
+        {"/recip\tAnna", true, Dlg_Mail::IconRecipient},
+        {"/recip\tPia\tpia@example.org\t", true, Dlg_Mail::IconRecipient},
+        {"/recip\tLeo\tleo@example.org\t0", false, Dlg_Mail::IconRecipient},
+        {"/recip\tLia\tlia@example.org\t2", false, Dlg_Mail::IconRecipient},
+        {"/RECIP\tUp\tup@example.org\t1", true, Dlg_Mail::IconRecipient},
+        {full, true, Dlg_Mail::IconRecipient},
+        {full + "\textra\tfields", true, Dlg_Mail::IconRecipient},
+        {"/recip\t\xe6\x9d\xb1\t\xc5\x82@example.pl\t1" + QByteArray(23, '\t') + "Sent\tD\xc3\xa9", true,
+         Dlg_Mail::IconSent},
+        {"/recip\tBom\tbom@example.org\t\xef\xbb\xbf" "1" + QByteArray(23, '\t') + "\xef\xbb\xbf" "Failed", true,
+         Dlg_Mail::IconStop},
+        {"/recip\tBad \xff\xc3\tbad@example.org\t\xef\xbb\xbf", true, Dlg_Mail::IconRecipient},
+        {"/recip\tOdd\todd@example.org\t1" + QByteArray(23, '\t') + "Failed\tSurname", true, Dlg_Mail::IconStop},
+    };
+    QByteArray file = "FileVersion\t2\r";
+    for (const Case &c : cases)
+        file += c.line + '\r';
+    Dlg_Mail *d = load(file);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(d->LB_AddrList.rowCount(), int(std::size(cases)));
+    int ticked = 0;
+    for (int r = 0; r < d->LB_AddrList.rowCount(); ++r) {
+        const Case &c = cases[r];
+        SCOPED_TRACE(c.line.toStdString());
+        QList<QByteArray> fields = c.line.split('\t');
+        EXPECT_EQ(d->LB_AddrList.rowCells(r, Dlg_Mail::ColDetail + 1), recipientColumns(fields));
+        EXPECT_EQ(d->LB_AddrList.cellCheck(r), c.ticked);
+        EXPECT_EQ(d->LB_AddrList.rowPicture(r), c.picture);
+        EXPECT_TRUE(d->LB_AddrList.hasChildren(r));
+        EXPECT_TRUE(d->Recipient_isDuplicate(QString::fromUtf8(fields.value(2)).toUpper()));
+        ticked += c.ticked ? 1 : 0;
+    }
+    EXPECT_EQ(d->gCheckedRecipients, ticked);
+    EXPECT_EQ(d->ST_UserCount.text(), QString("%1 utenti nella Lista").arg(std::size(cases)));
+}
+
+TEST_F(DocumentFileTest, RecipientsOfOlderAndNewerVersionsKeepTheirOrder)
+{
+    // Mac Roman 0x8E is "é"; a version-2 line holds UTF-8.
+    Dlg_Mail *d = load("FileVersion\t2\r/recip\tA\ta@x\r/recip\tB\tb@x\rFileVersion\t1\r/recip\tCaf\x8e\tc@x\r"
+                       "FileVersion\t2\r/recip\tCaf\xc3\xa9\td@x\r");
+    ASSERT_TRUE(loaded);
+    QStringList names;
+    for (int r = 0; r < d->LB_AddrList.rowCount(); ++r)
+        names << d->LB_AddrList.cell(r, Dlg_Mail::ColFirstName);
+    EXPECT_EQ(names, (QStringList{"A", "B", QString::fromUtf8("Café"), QString::fromUtf8("Café")}));
+    EXPECT_EQ(d->gCheckedRecipients, 4);
+}
+
+TEST_F(DocumentFileTest, LargeListRoundTripsByteForByte)
+{
+    main->Prefs_SaveAddressList = 1;
+    Dlg_Mail *d = newDoc();
+    ListBox &list = d->LB_AddrList;
+    for (int i = 0; i < 10000; ++i) {
+        const QString n = QString::number(i);
+        QString first = "Nome" + n;
+        if (i % 5 == 1)
+            first += QString::fromUtf8(" Zoë");
+        if (i % 17 == 2)
+            first += QString::fromUtf8(" Łukasz 東京 😀");
+        const int row = list.addFolder({"", first, "Cognome\t" + n, "Utente" + QString::number(i % 9000) + "@example.org",
+                                        i % 3 ? "" : "riga\r\nnuova", "c\u00e0"});
+        list.setCellCheck(row, i % 4 != 0);
+        list.setCell(row, Dlg_Mail::ColStatus, i % 10 == 0 ? "Sent" : i % 10 == 1 ? "Failed" : "");
+        list.setCell(row, Dlg_Mail::ColStored, i % 2 ? "" : "stored " + n);
+        list.setCell(row, Dlg_Mail::ColCompany, "Ditta " + n);
+        list.setCell(row, Dlg_Mail::ColDetail, i % 7 ? "" : "dettaglio");
+    }
+    const QByteArray bytes = save(d);
+    EXPECT_TRUE(bytes.contains("\r/recip\tNome3\tUtente3@example.org\t1\triga  nuova\tc\xc3\xa0\t"))
+        << "line ends in a cell become blanks";
+    EXPECT_TRUE(bytes.contains("\tCognome 3\tDitta 3\r")) << "so does a TAB";
+
+    Dlg_Mail *back = load(bytes);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(back->LB_AddrList.rowCount(), list.rowCount());
+    int ticked = 0;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        QStringList want = list.rowCells(r, Dlg_Mail::ColDetail + 1);
+        for (QString &cell : want)
+            cell = DocumentFile::oneLine(cell);
+        ASSERT_EQ(back->LB_AddrList.rowCells(r, Dlg_Mail::ColDetail + 1), want) << r;
+        ASSERT_EQ(back->LB_AddrList.cellCheck(r), list.cellCheck(r)) << r;
+        ASSERT_EQ(back->LB_AddrList.rowPicture(r), r % 10 == 0   ? Dlg_Mail::IconSent
+                                                   : r % 10 == 1 ? Dlg_Mail::IconStop
+                                                                 : Dlg_Mail::IconRecipient)
+            << r;
+        ticked += list.cellCheck(r) ? 1 : 0;
+    }
+    EXPECT_EQ(back->gCheckedRecipients, ticked);
+    EXPECT_EQ(back->gAddressBase.count(), 9000);
+    EXPECT_TRUE(back->Recipient_isDuplicate("UTENTE8999@EXAMPLE.ORG"));
+    EXPECT_FALSE(back->Recipient_isDuplicate("utente9000@example.org"));
+    EXPECT_EQ(save(back, "again.qlm"), bytes);
+}
+
 TEST_F(DocumentFileTest, WithoutTheListPreferenceNoRowsAreWritten)
 {
     main->Prefs_SaveAddressList = 0;
