@@ -53,8 +53,8 @@ void Dlg_Mail::Log_Connection(const QString &text, int number)
     m_logReturns += line.count(QLatin1Char('\r'));
     m_logCountedLength = ED_Log.text().size();
 
-    const QString path = connectionLogPath(m_logStampDate);
     const bool toFile = CheckLogOutput.value() && QFileInfo(main().Folder_ConnectionLogs).isDir();
+    const QString path = CheckLogOutput.value() ? connectionLogPath(m_logStampDate) : QString();
     if (toFile) {
         FileLock::unlock(path);
         QFile f(path);

@@ -37,6 +37,12 @@ SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettin
     SMTP_RcptPointer = SMTP_LastPointer = qMax(1, start);
     SMTP_Rcpt = lines;
     m_position.assign(size_t(lines.size()) + 2, 0);
+    m_rows.assign(size_t(lines.size()) + 2, -1);
+    for (qsizetype p = 1; p <= lines.size(); ++p) {
+        bool ok = false;
+        const int row = field(lines.at(p - 1), 3).toInt(&ok);
+        m_rows[size_t(p)] = ok ? row : -1;
+    }
     for (int p = 1; p < SMTP_RcptPointer && p <= int(lines.size()); ++p)
         m_position[size_t(p)] = 2;
 
@@ -546,11 +552,7 @@ QString SMTP_Socket::SMTP_NewMessageID() const { return Send_Message::NewMessage
 
 int SMTP_Socket::rowOf(int position) const
 {
-    if (position < 1 || position > SMTP_Rcpt.size())
-        return -1;
-    bool ok = false;
-    const int row = field(SMTP_Rcpt.at(position - 1), 3).toInt(&ok);
-    return ok ? row : -1;
+    return position >= 1 && size_t(position) < m_rows.size() ? m_rows[size_t(position)] : -1;
 }
 
 int SMTP_Socket::firstUnsettled() const

@@ -176,6 +176,7 @@ private:
     // Per position (1 to Count): 0 not taken, 1 taken by this connection, 2
     // settled (sent or refused).
     std::vector<char> m_position;
+    std::vector<int> m_rows; // the list row of each position
 
     std::unique_ptr<MessageWriter> m_writer;
     bool m_writerEnded = false;

@@ -159,6 +159,8 @@ TextConverter TextConverter::open(const QByteArray &encoding)
     ucnv_setSubstString(c.get(), question, 1, &err);
     err = U_ZERO_ERROR;
     t.m_hz = qstrcmp(ucnv_getName(c.get(), &err), "HZ") == 0;
+    err = U_ZERO_ERROR;
+    t.m_utf8 = qstrcmp(ucnv_getName(c.get(), &err), "UTF-8") == 0;
     t.m_template = std::shared_ptr<UConverter>(c.release(), ConverterCloser());
     t.m_encoding = encoding;
     return t;
@@ -189,6 +191,20 @@ QByteArray TextConverter::fromUnicode(QStringView text) const
 {
     if (!m_template || text.isEmpty())
         return {};
+    if (m_utf8) {
+        // Every character has its UTF-8 form; only a lone surrogate needs the
+        // converter's "?", so well-formed text takes Qt's fast path.
+        bool wellFormed = true;
+        for (qsizetype i = 0; i < text.size() && wellFormed; ++i) {
+            const QChar ch = text.at(i);
+            if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (ch.isSurrogate())
+                wellFormed = false;
+        }
+        if (wellFormed)
+            return text.toUtf8();
+    }
     Owned c = freshCopy(m_template.get());
     if (!c)
         return {};

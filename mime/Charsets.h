@@ -62,6 +62,7 @@ private:
     std::shared_ptr<UConverter> m_template;
     QByteArray m_encoding;
     bool m_hz = false;
+    bool m_utf8 = false;
 };
 
 // The text in the converter's encoding; with no converter, the text as UTF-8

@@ -2,6 +2,8 @@
 // streamed into the connection one confirmed chunk at a time.
 #include "mime/Send_Message.h"
 
+#include <cstring>
+
 #include "app/Main.h"
 #include "content/ConditionalStatements_v3.h"
 #include "content/String_HTMLToolsLib_v1.h"
@@ -152,6 +154,34 @@ QString Send_Message::headerSafe(const QString &value)
 
 // ---- Text of the message ----
 
+namespace {
+// Where a body's HTML starts and the pieces around it. Every message of a run
+// asks about the same body, so the answer for the last body is kept.
+struct BodyParts {
+    QString text;
+    QString start;
+    bool hasStart = false;
+    QString before;
+    QString after;
+};
+
+const BodyParts &bodyParts(const QString &body)
+{
+    thread_local BodyParts parts;
+    thread_local bool valid = false;
+    // The kept copy holds the text's buffer, so the same address means the same text.
+    if (!valid || body.constData() != parts.text.constData() || body.size() != parts.text.size()) {
+        parts.text = body;
+        parts.start = moToolbox::HTML_GetStartTagFromCode(body);
+        parts.hasStart = body.contains(parts.start, Qt::CaseInsensitive);
+        parts.before = Send_Message::beforeStart(body, parts.start);
+        parts.after = Send_Message::afterStart(body, parts.start);
+        valid = true;
+    }
+    return parts;
+}
+} // namespace
+
 QString Send_Message::merged(const QString &text) const { return m_doc.Mail_ProcessTags(text, m_recipients, 1); }
 
 QString Send_Message::selected(const QString &text) const { return ConditionalStatements_v3::SelectText(text); }
@@ -168,8 +198,10 @@ QByteArray Send_Message::Header_Create()
     const Main &main = m_doc.main();
     QString h;
     auto line = [&h](const QString &l) { h += l + QStringLiteral("\r\n"); };
-    auto has = [&h](const char *name) {
-        return h.contains(QStringLiteral("\r\n") + QLatin1String(name), Qt::CaseInsensitive);
+    // Only custom header lines can bring these in before their place.
+    const bool anyCustom = !main.CustomHeader.isEmpty();
+    auto has = [&h, anyCustom](const char *name) {
+        return anyCustom && h.contains(QStringLiteral("\r\n") + QLatin1String(name), Qt::CaseInsensitive);
     };
 
     line(QStringLiteral("Date: ") + moToolbox::Date_EncodeInternetDate());
@@ -252,20 +284,28 @@ QByteArray Send_Message::styledHTML(const QString &html) const
 // goes out whole rather than as the bare tag.
 QString Send_Message::htmlText(const QString &body) const
 {
-    if (!body.contains(mHTMLStart, Qt::CaseInsensitive))
+    const BodyParts &parts = bodyParts(body);
+    if (parts.start != mHTMLStart) {
+        if (!body.contains(mHTMLStart, Qt::CaseInsensitive))
+            return selected(merged(body));
+        return mHTMLStart + selected(merged(afterStart(body, mHTMLStart)));
+    }
+    if (!parts.hasStart)
         return selected(merged(body));
-    return mHTMLStart + selected(merged(afterStart(body, mHTMLStart)));
+    return mHTMLStart + selected(merged(parts.after));
 }
 
 QByteArray Send_Message::plainAlternative() const
 {
     // Without the start tag the body is all HTML, and has no written plain version.
-    QString lead = mBody.contains(mHTMLStart, Qt::CaseInsensitive) ? beforeStart(mBody, mHTMLStart) : QString();
-    QString bare = lead;
-    bare.remove(QLatin1Char('\r'));
-    bare.remove(QLatin1Char('\n'));
+    const BodyParts &parts = bodyParts(mBody);
+    const QString lead = parts.hasStart ? parts.before : QString();
+    bool onlyLineEnds = true;
+    for (const QChar ch : lead)
+        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
+            onlyLineEnds = false;
     QByteArray text;
-    if (!bare.isEmpty())
+    if (!onlyLineEnds)
         text = encoded(selected(merged(lead)));
     else
         text = encoded(TorvaneWrapingLib_v3::Text_Hardwrap(String_HTMLToolsLib_v1::stripHTML(selected(merged(mBody)))));
@@ -643,8 +683,9 @@ void Send_Message::Send_HTMLText()
     QByteArray h = mHeader + alternativeHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs);
     const QByteArray text = plainAlternative();
     preview();
-    const bool hasStart = mRealBody.contains(mHTMLStart, Qt::CaseInsensitive);
-    const QString rest = hasStart ? selected(merged(afterStart(mRealBody, mHTMLStart))) : selected(merged(mRealBody));
+    const BodyParts &parts = bodyParts(mRealBody);
+    const bool hasStart = parts.hasStart;
+    const QString rest = hasStart ? selected(merged(parts.after)) : selected(merged(mRealBody));
     sendBody(h + text + CRLF + delimiter(mBoundary) + htmlHead(cs) + textHtmlPart(mHTMLStart, encoded(rest), hasStart) +
              CRLF + CRLF + closing(mBoundary) + CRLF + CRLF);
 }
@@ -707,7 +748,7 @@ void Send_Message::start()
     mRealBody = m_message.Body;
     mBody = m_message.Body;
     mSignature = m_message.Signature;
-    mHTMLStart = moToolbox::HTML_GetStartTagFromCode(mBody);
+    mHTMLStart = bodyParts(mBody).start;
     mHeader = Header_Create();
 
     const int format = m_doc.SMTP_HTML;
@@ -780,7 +821,14 @@ void Send_Message::put(const QByteArray &data)
 {
     // SMTP transparency: a line of message data that starts with "." gets
     // one more, whatever produced it (uuencoded lines can).
-    const bool stuff = (m_atLineStart && data.startsWith('.')) || data.contains("\n.");
+    bool stuff = m_atLineStart && data.startsWith('.');
+    for (const char *p = data.constData(), *end = p + data.size(); !stuff && p < end;) {
+        p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!p)
+            break;
+        ++p;
+        stuff = p < end && *p == '.';
+    }
     if (!stuff) {
         if (!data.isEmpty())
             m_atLineStart = data.endsWith('\n');
