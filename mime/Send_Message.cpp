@@ -817,7 +817,7 @@ void Send_Message::end(State state, bool abort)
     m_sink.messageEnded(state == State::Done);
 }
 
-void Send_Message::put(const QByteArray &data)
+void Send_Message::put(const QByteArray &data, const QByteArray &tail)
 {
     // SMTP transparency: a line of message data that starts with "." gets
     // one more, whatever produced it (uuencoded lines can).
@@ -832,7 +832,7 @@ void Send_Message::put(const QByteArray &data)
     if (!stuff) {
         if (!data.isEmpty())
             m_atLineStart = data.endsWith('\n');
-        m_sink.write(data);
+        m_sink.write(tail.isEmpty() ? data : data + tail);
         return;
     }
     QByteArray out;
@@ -843,7 +843,7 @@ void Send_Message::put(const QByteArray &data)
         out += c;
         m_atLineStart = c == '\n';
     }
-    m_sink.write(out);
+    m_sink.write(out + tail);
 }
 
 void Send_Message::pump()
@@ -875,7 +875,13 @@ void Send_Message::pump()
         }
         m_sink.clearDataSent();
         m_waiting = true;
-        put(out);
+        if (m_pieces.empty()) {
+            // The last data: the end-of-data line goes with it, in one write.
+            m_terminated = true;
+            put(out, CRLF + "." + CRLF);
+        } else {
+            put(out);
+        }
     }
     m_inPump = false;
 }
@@ -930,8 +936,10 @@ bool Send_Message::nextWrite(QByteArray &out, bool &wait)
         }
     }
     // The end-of-data line: the layouts end with CRLF, so it follows a blank line.
-    m_sink.clearDataSent();
-    m_sink.write(CRLF + "." + CRLF);
+    if (!m_terminated) {
+        m_sink.clearDataSent();
+        m_sink.write(CRLF + "." + CRLF);
+    }
     end(State::Done, false);
     return false;
 }

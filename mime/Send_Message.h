@@ -157,7 +157,7 @@ private:
     void pump();
     bool nextWrite(QByteArray &out, bool &wait);
     bool fillFileBuffer(Piece &piece, QByteArray &out);
-    void put(const QByteArray &data);
+    void put(const QByteArray &data, const QByteArray &tail = {});
     void end(State state, bool abort);
 
     MessageSink &m_sink;
@@ -185,6 +185,7 @@ private:
     bool m_waiting = false;
     bool m_inPump = false;
     bool m_atLineStart = true;
+    bool m_terminated = false; // the end-of-data line went with the last data
 };
 
 } // namespace qlm

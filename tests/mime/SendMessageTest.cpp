@@ -65,7 +65,8 @@ TEST_F(SendMessage, PlainMessageWithoutAttachmentsIsExact)
                                 "\r\n.\r\n";
     EXPECT_EQ(normalised(raw), expected);
     EXPECT_EQ(sink.ended, 1);
-    EXPECT_EQ(sink.writes.last(), "\r\n.\r\n") << "the end-of-data line is a write of its own";
+    EXPECT_TRUE(sink.writes.last().endsWith("Costs 5=2E00\r\n\r\n.\r\n"))
+        << "the end-of-data line goes with the last data, in one write";
 }
 
 TEST_F(SendMessage, ToLineForms)
