@@ -9,7 +9,7 @@
 #
 # Environment (optional):
 #   QLM_BUILD     build folder with qlm and bench_make_send_document
-#                 (default: build/h-peers, a Release build with -DQLM_BUILD_BENCH=ON)
+#                 (default: build/bench, the Release build scripts/bench makes)
 #   QLM_TEMPLATES folder with offerta.txt and offerta.html
 #                 (default: the templates of the comparison run from the current folder)
 #   QLM_KEEP=1    keep the temporary folder (its path goes to stderr)
@@ -26,7 +26,7 @@ host=$3
 port=$4
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${QLM_BUILD:-$root/build/h-peers}
+build=${QLM_BUILD:-$root/build/bench}
 templates=${QLM_TEMPLATES:-$PWD/templates}
 for f in "$build/qlm" "$build/bench_make_send_document"; do
     [ -x "$f" ] || { echo "qlm_send_adapter: missing $f (ninja -C $build qlm bench_make_send_document)" >&2; exit 2; }
