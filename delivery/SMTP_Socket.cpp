@@ -52,13 +52,7 @@ SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettin
     connect(&m_sendTimer, &QTimer::timeout, this, [this] {
         DataSent = true;
         TimeOut_Reset();
-        if (m_writer && !m_inWriter) {
-            m_inWriter = true;
-            m_writer->resume();
-            m_inWriter = false;
-            if (m_writerEnded)
-                m_writer.reset();
-        }
+        resumeWriter();
     });
     m_interval.setSingleShot(true);
     connect(&m_interval, &QTimer::timeout, this, &SMTP_Socket::Interval_Action);
@@ -263,6 +257,29 @@ void SMTP_Socket::SMTP_ReadParse()
     act(code, line);
 }
 
+namespace {
+// Replies that show a status and end the connection (fatal) or refuse the
+// current recipient (error dispatch), and nothing else.
+struct PlainReply {
+    int code;
+    const char *status;
+    bool fatal;
+};
+constexpr PlainReply kPlainReplies[] = {
+    {421, "Error - Service not available.", true},
+    {450, "Error - Mailbox unavailable.", false},
+    {451, "Error - Error in processing.", false},
+    {502, "Error - Command not implemented.", true},
+    {504, "Error - Command parameter not implemented.", true},
+    {551, "Error - User not local; please try <forward-path>.", false},
+    {552, "Error - Exceeded storage allocation.", false},
+    {554, "Error - Transaction failed.", false},
+    {555, "Error - Transaction failed.", false},
+    {556, "Error - Transaction failed.", false},
+    {571, "Error - Relaying denied.", false},
+};
+} // namespace
+
 void SMTP_Socket::act(int code, const QString &line)
 {
     const int alert = Dlg_Mail::StatusAlert;
@@ -280,6 +297,16 @@ void SMTP_Socket::act(int code, const QString &line)
             mailFrom();
             return;
         }
+    }
+    for (const PlainReply &r : kPlainReplies) {
+        if (r.code != code)
+            continue;
+        status(QString::fromUtf8(r.status), alert);
+        if (r.fatal)
+            SMTP_FatalError();
+        else
+            SMTP_Err_Dispatcher();
+        return;
     }
     switch (code) {
     case 220:
@@ -345,18 +372,6 @@ void SMTP_Socket::act(int code, const QString &line)
         status(QStringLiteral("Invio il corpo del messaggio..."), Dlg_Mail::StatusNormal);
         startWriter();
         break;
-    case 421:
-        status(QStringLiteral("Error - Service not available."), alert);
-        SMTP_FatalError();
-        break;
-    case 450:
-        status(QStringLiteral("Error - Mailbox unavailable."), alert);
-        SMTP_Err_Dispatcher();
-        break;
-    case 451:
-        status(QStringLiteral("Error - Error in processing."), alert);
-        SMTP_Err_Dispatcher();
-        break;
     case 452:
         status(QStringLiteral("Error - Insufficient system storage."), alert);
         SMTP_stage = StageQuit;
@@ -380,10 +395,6 @@ void SMTP_Socket::act(int code, const QString &line)
         else
             SMTP_Err_Dispatcher();
         break;
-    case 502:
-        status(QStringLiteral("Error - Command not implemented."), alert);
-        SMTP_FatalError();
-        break;
     case 503:
         status(QStringLiteral("Error - Bad sequence of commands."), alert);
         if (SMTP_stage == StageEhlo)
@@ -392,10 +403,6 @@ void SMTP_Socket::act(int code, const QString &line)
             SMTP_Stage1_Dispatch();
         else
             SMTP_Err_Dispatcher();
-        break;
-    case 504:
-        status(QStringLiteral("Error - Command parameter not implemented."), alert);
-        SMTP_FatalError();
         break;
     case 521:
         status(QStringLiteral("Error - ") + line, alert);
@@ -420,24 +427,6 @@ void SMTP_Socket::act(int code, const QString &line)
     case 553:
         status(QStringLiteral("Error - Domain name required."), alert);
         SMTP_Err_Authentication();
-        break;
-    case 551:
-        status(QStringLiteral("Error - User not local; please try <forward-path>."), alert);
-        SMTP_Err_Dispatcher();
-        break;
-    case 552:
-        status(QStringLiteral("Error - Exceeded storage allocation."), alert);
-        SMTP_Err_Dispatcher();
-        break;
-    case 554:
-    case 555:
-    case 556:
-        status(QStringLiteral("Error - Transaction failed."), alert);
-        SMTP_Err_Dispatcher();
-        break;
-    case 571:
-        status(QStringLiteral("Error - Relaying denied."), alert);
-        SMTP_Err_Dispatcher();
         break;
     default:
         break;
@@ -838,6 +827,18 @@ void SMTP_Socket::startWriter()
         m_writer.reset();
 }
 
+// The last chunk has gone (or the pacing time passed): the writer goes on.
+void SMTP_Socket::resumeWriter()
+{
+    if (!m_writer || m_inWriter)
+        return;
+    m_inWriter = true;
+    m_writer->resume();
+    m_inWriter = false;
+    if (m_writerEnded)
+        m_writer.reset();
+}
+
 void SMTP_Socket::releaseWriter()
 {
     if (!m_writer || m_inWriter)
@@ -910,13 +911,7 @@ void SMTP_Socket::onBytesWritten()
         TimeOut_Reset();
         if (m_main.Prefs_SMTPSendWait < 1) {
             DataSent = true;
-            if (m_writer && !m_inWriter) {
-                m_inWriter = true;
-                m_writer->resume();
-                m_inWriter = false;
-                if (m_writerEnded)
-                    m_writer.reset();
-            }
+            resumeWriter();
         } else {
             m_sendTimer.start(m_main.Prefs_SMTPSendWait);
         }

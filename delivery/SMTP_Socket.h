@@ -140,6 +140,7 @@ private:
     void quit();
     void messageAccepted();
     void startWriter();
+    void resumeWriter();
     void releaseWriter();
     void dropped(const QString &why);
     void restartSession(bool now);
