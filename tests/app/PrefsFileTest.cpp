@@ -52,6 +52,14 @@ TEST_F(PrefsFile, FirstStartWritesTheTwentyFourDefaultsInOrder)
     main->Prefs_Load();
     main->Prefs_Save();
     EXPECT_EQ(readFile(prefsFile("Preferences")), before);
+
+    // The extra certificate authorities of private servers: only written when set.
+    main->Prefs_ExtraCAFile = "/etc/ssl/private-ca.pem";
+    main->Prefs_Save();
+    EXPECT_TRUE(readFile(prefsFile("Preferences")).endsWith("\\TLS_Extra_CA_File=\t/etc/ssl/private-ca.pem\n"));
+    main->Prefs_ExtraCAFile.clear();
+    main->Prefs_Load();
+    EXPECT_EQ(main->Prefs_ExtraCAFile, "/etc/ssl/private-ca.pem");
 }
 
 TEST_F(PrefsFile, ReaderAcceptsAnyLineEndCaseOfKeysAndRepeatedKeys)
