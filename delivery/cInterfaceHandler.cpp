@@ -79,8 +79,8 @@ void cInterfaceHandler::Send_SetTotalRetries(int count)
 
 void cInterfaceHandler::Send_MessageSent(int row, bool updateTitle)
 {
-    if (m_doc && row == -1)
-        ++m_doc->Report_TestMessagesSent; // a test message: no row to mark
+    if (m_doc && row == -1 && updateTitle)
+        ++m_doc->Report_TestMessagesSent; // a test message (not the report): no row to mark
     // A recipient already marked sent is never counted twice.
     if (!rowExists(row) || m_doc->LB_AddrList.cell(row, Dlg_Mail::ColStatus) == QLatin1String("Sent"))
         return;
