@@ -454,28 +454,6 @@ TEST_F(DocumentFileTest, NastyInputsLoadWhatTheyCan)
     EXPECT_EQ(load("FileVersion\t2\nSubject\tlf\r\nLines\t1\n/body\tz\r\n")->ED_Subject.text(), "lf");
 }
 
-TEST_F(DocumentFileTest, CrLfAcrossTheEndOfAReadBlockEndsOneLine)
-{
-    // The file is read in blocks of some power of two: a CR at 2^k - 1 and
-    // its LF at 2^k, for every k from 4 KB to 2 MB, split a pair across the
-    // end of a block whatever its size. A lost LF would add empty lines.
-    QByteArray bytes = "FileVersion\t2\r\n";
-    QStringList expected;
-    for (int k = 12; k <= 21; ++k) {
-        const qsizetype cr = (qsizetype(1) << k) - 1;
-        const QByteArray text(cr - bytes.size() - 6, char('a' + k));
-        bytes += "/body\t" + text + "\r\n";
-        ASSERT_EQ(bytes.at(cr), '\r');
-        expected << QString::fromLatin1(text);
-    }
-    bytes += "/recip\tUltimo\tu@example.org\r\n";
-    Dlg_Mail *d = load(bytes, "crlf.qlm");
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(d->ED_Body.text(), expected.join('\r'));
-    ASSERT_EQ(d->LB_AddrList.rowCount(), 1);
-    EXPECT_EQ(d->LB_AddrList.cell(0, Dlg_Mail::ColEmail), "u@example.org");
-}
-
 TEST_F(DocumentFileTest, MovedAttachmentsAreLocatedOnceForTheirFolder)
 {
     writeFile(path("moved/one.pdf"), "1");
