@@ -81,8 +81,10 @@ void *checkedRealloc(void *p, size_t size)
 template <typename CellAt>
 void encodeCells(ListRow &row, int count, CellAt cellAt)
 {
-    std::free(row.bytes);
+    if (!row.inArena)
+        std::free(row.bytes);
     row.bytes = nullptr;
+    row.inArena = false;
     row.mask = 0;
     row.flags &= ~FlagWide;
 
@@ -188,6 +190,65 @@ qsizetype asciiPrefix(const uchar *p, qsizetype n)
     return i;
 }
 
+// Whether all n bytes are plain ASCII. Short cells are the rule, so the
+// last word is read overlapping the one before rather than byte by byte.
+bool isAscii(const uchar *p, qsizetype n)
+{
+    if (n >= 8) {
+        quint64 any = 0;
+        quint64 word;
+        for (qsizetype i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            any |= word;
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        return !((any | word) & 0x8080808080808080ull);
+    }
+    if (n >= 4) {
+        quint32 a;
+        quint32 b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return !((a | b) & 0x80808080u);
+    }
+    uchar any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= p[i];
+    return !(any & 0x80);
+}
+
+// Copies n bytes; the short copies a row is made of go without a call.
+void copyBytes(uchar *out, const uchar *p, size_t n)
+{
+    if (n > 32) {
+        std::memcpy(out, p, n);
+    } else if (n >= 16) {
+        uchar a[16];
+        uchar b[16];
+        std::memcpy(a, p, 16);
+        std::memcpy(b, p + n - 16, 16);
+        std::memcpy(out, a, 16);
+        std::memcpy(out + n - 16, b, 16);
+    } else if (n >= 8) {
+        quint64 a;
+        quint64 b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4) {
+        quint32 a;
+        quint32 b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = p[i];
+    }
+}
+
 // The length in characters of UTF-8 text that decodes to Latin-1: ASCII and
 // well-formed two-byte forms of U+0080..U+00FF only. -1 for anything else,
 // which is left to QString's own decoder (invalid bytes, a BOM, wider text).
@@ -195,6 +256,8 @@ qsizetype latin1Length(QByteArrayView text)
 {
     const auto *p = reinterpret_cast<const uchar *>(text.data());
     const qsizetype n = text.size();
+    if (isAscii(p, n))
+        return n;
     qsizetype i = asciiPrefix(p, n);
     qsizetype chars = i;
     while (i < n) {
@@ -215,7 +278,7 @@ uchar *putLatin1(uchar *out, QByteArrayView text, qsizetype chars)
 {
     const auto *p = reinterpret_cast<const uchar *>(text.data());
     if (chars == text.size()) {
-        std::memcpy(out, p, size_t(chars));
+        copyBytes(out, p, size_t(chars));
         return out + chars;
     }
     for (const uchar *end = p + text.size(); p < end; ++p) {
@@ -254,22 +317,77 @@ namespace detail {
 
 ListRow::ListRow(ListRow &&other) noexcept
     : bytes(std::exchange(other.bytes, nullptr)), mask(std::exchange(other.mask, 0)),
-      flags(std::exchange(other.flags, 0))
+      flags(std::exchange(other.flags, 0)), inArena(std::exchange(other.inArena, false))
 {
 }
 
 ListRow &ListRow::operator=(ListRow &&other) noexcept
 {
     if (this != &other) {
-        std::free(bytes);
+        if (!inArena)
+            std::free(bytes);
         bytes = std::exchange(other.bytes, nullptr);
         mask = std::exchange(other.mask, 0);
         flags = std::exchange(other.flags, 0);
+        inArena = std::exchange(other.inArena, false);
     }
     return *this;
 }
 
-ListRow::~ListRow() { std::free(bytes); }
+ListRow::~ListRow()
+{
+    if (!inArena)
+        std::free(bytes);
+}
+
+// Row bytes of bulk appends, carved one after the other out of large blocks
+// rather than a malloc each: a million rows then cost a few dozen blocks.
+// Nothing is given back before the arena itself goes, once no list and no
+// batch refers to it any more.
+struct RowArena {
+    // Blocks double from the first size up to the last, so that a short
+    // list takes little room.
+    static constexpr size_t FirstBlock = size_t(64) << 10;
+    static constexpr size_t LastBlock = size_t(2) << 20;
+    // Rows larger than this keep a block of their own.
+    static constexpr size_t MaxRow = 4096;
+
+    std::vector<void *> blocks;
+    uchar *next = nullptr;
+    size_t left = 0;
+    size_t blockSize = FirstBlock;
+
+    RowArena() = default;
+    RowArena(const RowArena &) = delete;
+    RowArena &operator=(const RowArena &) = delete;
+    ~RowArena()
+    {
+        for (void *b : blocks)
+            std::free(b);
+    }
+
+    // n bytes, 0 < n <= MaxRow.
+    uchar *take(size_t n)
+    {
+        if (n > left) {
+            const size_t size = blockSize;
+            blocks.push_back(nullptr); // the only step that may throw before the block is kept
+            void *b = std::malloc(size);
+            if (!b) {
+                blocks.pop_back();
+                throw std::bad_alloc();
+            }
+            blocks.back() = b;
+            next = static_cast<uchar *>(b);
+            left = size;
+            blockSize = std::min(2 * blockSize, LastBlock);
+        }
+        uchar *p = next;
+        next += n;
+        left -= n;
+        return p;
+    }
+};
 
 } // namespace detail
 
@@ -490,7 +608,15 @@ void ListBox::RowBatch::add(const QByteArrayView *cells, int count, const RowSta
     }
     if (narrow) {
         if (mask) {
-            auto *buf = static_cast<uchar *>(checkedRealloc(nullptr, size));
+            uchar *buf;
+            if (size <= detail::RowArena::MaxRow) {
+                if (!m_arena)
+                    m_arena = std::make_shared<detail::RowArena>();
+                buf = m_arena->take(size);
+                row.inArena = true;
+            } else {
+                buf = static_cast<uchar *>(checkedRealloc(nullptr, size));
+            }
             uchar *p = buf;
             for (quint64 m = mask; m; m &= m - 1) {
                 const int c = std::countr_zero(m);
@@ -518,6 +644,8 @@ int ListBox::appendRows(RowBatch &batch)
         return index;
     if (m_rows.capacity() < m_rows.size() + size_t(count))
         m_rows.reserve(std::max(m_rows.size() + size_t(count), m_rows.capacity() * 2));
+    if (batch.m_arena && (m_arenas.empty() || m_arenas.back() != batch.m_arena))
+        m_arenas.push_back(batch.m_arena);
     emit rowsAboutToBeInserted(index, count);
     for (ListRow &row : batch.m_rows)
         m_rows.push_back(std::move(row));
@@ -614,6 +742,8 @@ int ListBox::eraseRows(int first, int count)
         selectedGone += (m_rows[size_t(r)].flags & FlagSelected) ? 1 : 0;
     emit rowsAboutToBeRemoved(first, count);
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + count);
+    if (m_rows.empty())
+        m_arenas.clear();
     remapCellTypes(m_cellTypes, [&](int r) { return r < first ? r : r < first + count ? -1 : r - count; });
     m_selCount -= selectedGone;
     emit rowsRemoved(first, count);
@@ -635,6 +765,7 @@ void ListBox::deleteAllRows()
     const bool hadSelection = m_selCount > 0;
     emit modelAboutToBeReset();
     std::vector<ListRow>().swap(m_rows); // gives the memory back too
+    m_arenas.clear();
     m_cellTypes.clear();
     m_selCount = 0;
     emit modelReset();

@@ -10,17 +10,22 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace qlm {
 
 namespace detail {
+struct RowArena;
+
 // One list row, move-only: its state flags and its non-empty cells in a
-// single malloc'd block; the layout is described in ListBox.cpp.
+// single block, malloc'd or carved out of a RowArena; the layout is
+// described in ListBox.cpp.
 struct ListRow {
     char *bytes = nullptr;
     quint64 mask = 0; // bit c set: column c has a non-empty cell
     quint32 flags = 0;
+    bool inArena = false; // bytes belong to a RowArena, not to the row
 
     ListRow() = default;
     ListRow(const ListRow &) = delete;
@@ -121,6 +126,9 @@ public:
     private:
         friend class ListBox;
         std::vector<detail::ListRow> m_rows;
+        // Where the rows' bytes are carved from; the list the rows go to
+        // shares it, and the batch goes on filling it.
+        std::shared_ptr<detail::RowArena> m_arena;
     };
     // Appends the batch's rows with one pair of insert signals and no
     // cellsChanged, and empties the batch. Returns the first new index.
@@ -218,6 +226,9 @@ private:
     bool selectOnly(int row);
 
     std::vector<detail::ListRow> m_rows;
+    // The arenas the rows of bulk appends keep their bytes in, given back
+    // once the list is empty.
+    std::vector<std::shared_ptr<detail::RowArena>> m_arenas;
     int m_columnCount = 1;
     bool m_hasHeading = false;
     QStringList m_headings;

@@ -15,14 +15,65 @@ bool tooFull(size_t keys, size_t slotCount) { return keys * 10 > slotCount * 7; 
 
 quint32 bytesOf(quint32 size) { return size & ~0x80000000u; }
 
+// Both halves of the 128-bit product folded into one word.
+quint64 mix(quint64 a, quint64 b)
+{
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return quint64(r) ^ quint64(r >> 64);
+}
+
+quint64 word64(const char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+quint64 word32(const char *p)
+{
+    quint32 w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
 } // namespace
 
 AddressIndex::AddressIndex() : m_seed(QHashSeed::globalSeed()) {}
 
+// A seeded multiply-and-fold hash over the key's words. Keys are short
+// addresses, one per recipient: Qt's general hash costs several times as
+// much per key here. The seed is the process's hash seed, so the table's
+// layout is not known in advance from outside.
 quint32 AddressIndex::hashOf(const char *bytes, quint32 size) const
 {
-    const size_t h = bytesOf(size) == 0 ? m_seed : qHashBits(bytes, bytesOf(size), m_seed);
-    return quint32(h ^ (quint64(h) >> 32));
+    constexpr quint64 k0 = 0x9e3779b97f4a7c15ull;
+    constexpr quint64 k1 = 0xd6e8feb86659fd93ull;
+    constexpr quint64 k2 = 0xa0761d6478bd642full;
+    const size_t n = bytesOf(size);
+    // Every product has the seed in both factors, so that no chosen bytes
+    // make one of them zero for every seed.
+    const quint64 s = mix(quint64(m_seed) ^ k0, k1);
+    quint64 h = s ^ quint64(n);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        h = mix(word64(bytes + i) ^ k1 ^ s, word64(bytes + i + 8) ^ h);
+    // The last 0..15 bytes as two words, overlapping where they must.
+    const size_t rest = n - i;
+    const char *p = bytes + i;
+    quint64 a = 0;
+    quint64 b = 0;
+    if (rest >= 8) {
+        a = word64(p);
+        b = word64(p + rest - 8);
+    } else if (rest >= 4) {
+        a = word32(p);
+        b = word32(p + rest - 4);
+    } else if (rest > 0) {
+        a = (quint64(uchar(p[0])) << 16) | (quint64(uchar(p[rest / 2])) << 8) | uchar(p[rest - 1]);
+    }
+    h = mix(a ^ k2 ^ s, b ^ h);
+    h = mix(h ^ k1, quint64(n) ^ k2 ^ s);
+    return quint32(h ^ (h >> 32));
 }
 
 size_t AddressIndex::find(const char *bytes, quint32 size, quint32 hash) const
@@ -93,8 +144,25 @@ void AddressIndex::addUtf8(QByteArrayView address)
     const size_t n = size_t(address.size());
     const size_t at = m_text.size();
     m_text.resize(at + n);
+    auto *out = reinterpret_cast<uchar *>(m_text.data() + at);
     quint32 size = quint32(n);
-    for (size_t i = 0; i < n; ++i) {
+    // ASCII eight bytes at a time: folding it is lowering it, which adds
+    // 0x20 to the bytes in 'A'..'Z'. No byte carries into the next, as
+    // every byte is below 0x80.
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 high = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & high)
+            break;
+        const quint64 fromA = w + ones * (0x80 - 'A');
+        const quint64 pastZ = w + ones * (0x80 - 'Z' - 1);
+        w |= ((fromA & ~pastZ) & high) >> 2;
+        std::memcpy(out + i, &w, 8);
+    }
+    for (; i < n; ++i) {
         const uchar c = p[i];
         if (c >= 0x80) {
             // Not ASCII: decoding and folding as QString does them.
@@ -102,8 +170,7 @@ void AddressIndex::addUtf8(QByteArrayView address)
             size = appendKey(QString::fromUtf8(address).toCaseFolded());
             break;
         }
-        // Folding ASCII is lowering it.
-        m_text[at + i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        out[i] = uchar(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
     m_waiting.push_back({quint64(at), size, hashOf(m_text.data() + at, size)});
 }
@@ -182,8 +249,10 @@ void AddressIndex::clear()
     m_deadText = 0;
 }
 
-void AddressIndex::reserve(int n)
+void AddressIndex::reserve(int n, qsizetype textBytes)
 {
+    if (textBytes > 0)
+        m_text.reserve(m_text.size() + size_t(textBytes));
     if (n <= 0)
         return;
     makeRoom(size_t(n) - std::min(size_t(n), size_t(m_count)));

@@ -36,7 +36,9 @@ public:
         settle();
         return int(m_count);
     }
-    void reserve(int n);
+    // Room for n more addresses, and for textBytes more bytes of their
+    // folded text when that is known (one byte a character when Latin-1).
+    void reserve(int n, qsizetype textBytes = 0);
     // Puts the addresses that addUtf8 left waiting into the table now.
     void settle() const;
 

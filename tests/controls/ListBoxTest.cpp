@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <functional>
@@ -364,6 +365,86 @@ TEST(ListBoxRows, BatchAppendSetsRowStateWithOneSignalPair)
     EXPECT_EQ(lb.rowCells(3, ListBox::MaxColumns), QStringList(ListBox::MaxColumns, "x"));
     EXPECT_EQ(lb.cellType(0, 1), CellType::TextField) << "appending keeps the cell types above";
     EXPECT_EQ(lb.cellType(1, 1), CellType::Default);
+}
+
+// Batch rows share large blocks of memory with each other and with the list
+// they go to: edits, moves, removals and a batch that outlives its list must
+// each keep every cell intact (the sanitizer build sees any stray access).
+TEST(ListBoxRows, BatchRowsKeepTheirCellsThroughEditsAndTheListsLife)
+{
+    // Cells of every length up to 40 bytes, enough rows to fill several blocks.
+    auto cellsOf = [](int r) {
+        return QStringList{QString(r % 41, QChar(u'a' + r % 26)), QStringLiteral("Riga %1").arg(r),
+                           QString(), QStringLiteral("\u00e8").repeated(r % 9) + QString::number(r)};
+    };
+    ListBox::RowBatch batch;
+    auto addRows = [&](int from, int to) {
+        for (int r = from; r < to; ++r) {
+            const QStringList cells = cellsOf(r);
+            std::array<QByteArray, 4> bytes;
+            std::array<QByteArrayView, 4> views;
+            for (size_t c = 0; c < 4; ++c) {
+                bytes[c] = cells[int(c)].toUtf8();
+                views[c] = bytes[c];
+            }
+            batch.add(views.data(), 4, {});
+        }
+    };
+    auto expectRows = [&](const ListBox &lb, const std::vector<int> &rows) {
+        ASSERT_EQ(lb.rowCount(), int(rows.size()));
+        for (int i = 0; i < lb.rowCount(); ++i)
+            ASSERT_EQ(str(lb.rowCells(i, 4)), str(cellsOf(rows[size_t(i)]))) << "row " << i;
+    };
+    std::vector<int> all(6000);
+    for (int r = 0; r < 6000; ++r)
+        all[size_t(r)] = r;
+
+    ListBox second;
+    {
+        ListBox lb;
+        addRows(0, 3000);
+        lb.appendRows(batch);
+        addRows(3000, 6000);
+        lb.appendRows(batch);
+        expectRows(lb, all);
+
+        lb.setCell(10, 1, QStringLiteral("cambiata"));
+        lb.setCell(11, 0, QString());
+        EXPECT_EQ(lb.cell(10, 1), "cambiata");
+        EXPECT_EQ(lb.cell(11, 0), "");
+        EXPECT_EQ(lb.cell(11, 1), "Riga 11");
+        lb.removeRows(10, 2);
+        std::vector<int> left = all;
+        left.erase(left.begin() + 10, left.begin() + 12);
+        expectRows(lb, left);
+
+        // Sorted, each row still holds its own cells.
+        lb.setSortedColumn(0);
+        lb.setColumnSortDirection(0, SortDirection::Descending);
+        lb.sort();
+        std::vector<int> sorted;
+        for (int i = 0; i < lb.rowCount(); ++i)
+            sorted.push_back(lb.cell(i, 1).mid(5).toInt());
+        EXPECT_NE(sorted, left);
+        expectRows(lb, sorted);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, left);
+
+        // Emptied, the list lets go; the batch goes on with its rows.
+        lb.removeRows(0, lb.rowCount());
+        addRows(0, 100);
+        lb.appendRows(batch);
+        addRows(100, 200);
+        second.appendRows(batch);
+        expectRows(lb, std::vector<int>(all.begin(), all.begin() + 100));
+        lb.deleteAllRows();
+        addRows(200, 300);
+        lb.appendRows(batch);
+    }
+    expectRows(second, std::vector<int>(all.begin() + 100, all.begin() + 200));
+    second.setCell(0, 3, QStringLiteral("nuova"));
+    EXPECT_EQ(second.cell(0, 3), "nuova");
+    EXPECT_EQ(second.cell(1, 1), "Riga 101");
 }
 
 // --- Selection

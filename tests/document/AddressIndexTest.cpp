@@ -28,6 +28,9 @@ TEST(RecipientAddressIndex, FoldsLetterCaseAsQStringDoes)
         {u"", u"", true},
         {u"a@x", u"a@x ", false},
         {u"a@x", u"", false},
+        // The letters' neighbours stay as they are, eight bytes at a time too.
+        {u"@AZ[`az{@AZ[`az{.ORG", u"@az[`az{@az[`az{.org", true},
+        {u"@@@@[[[[", u"````{{{{", false},
     };
     for (const Case &c : cases) {
         const QString a = QString::fromUtf16(c.a);
