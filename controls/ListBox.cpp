@@ -217,32 +217,29 @@ bool isAscii(const uchar *p, qsizetype n)
     return !(any & 0x80);
 }
 
+// Copies n bytes (W <= n <= 2W) as two overlapping blocks of W: the first and
+// the last W bytes, both read before either is written.
+template <size_t W> void copyEnds(uchar *out, const uchar *p, size_t n)
+{
+    uchar a[W];
+    uchar b[W];
+    std::memcpy(a, p, W);
+    std::memcpy(b, p + n - W, W);
+    std::memcpy(out, a, W);
+    std::memcpy(out + n - W, b, W);
+}
+
 // Copies n bytes; the short copies a row is made of go without a call.
 void copyBytes(uchar *out, const uchar *p, size_t n)
 {
     if (n > 32) {
         std::memcpy(out, p, n);
     } else if (n >= 16) {
-        uchar a[16];
-        uchar b[16];
-        std::memcpy(a, p, 16);
-        std::memcpy(b, p + n - 16, 16);
-        std::memcpy(out, a, 16);
-        std::memcpy(out + n - 16, b, 16);
+        copyEnds<16>(out, p, n);
     } else if (n >= 8) {
-        quint64 a;
-        quint64 b;
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + n - 8, &b, 8);
+        copyEnds<8>(out, p, n);
     } else if (n >= 4) {
-        quint32 a;
-        quint32 b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        std::memcpy(out, &a, 4);
-        std::memcpy(out + n - 4, &b, 4);
+        copyEnds<4>(out, p, n);
     } else {
         for (size_t i = 0; i < n; ++i)
             out[i] = p[i];

@@ -187,10 +187,8 @@ bool Dlg_Mail::Mail_CheckData()
     const bool noUser = ED_POPAccountID.text().trimmed().isEmpty();
     const bool noHost = ED_POPHostAddress.text().trimmed().isEmpty();
     if ((auth == 1 && (noHost || noPassword || noUser)) || (auth == 2 && (noPassword || noUser))) {
-        const QString message = QStringLiteral("Errore - Non è stato specificato l'indirizzo dell'host POP o la password!");
-        Interface_ShowStatusMessage(message, StatusAlert, true);
-        Log_Connection(QStringLiteral("*** ERROR ") + message + QLatin1Char('\r'), 0);
-        TabPanel1.setValue(PageOptions);
+        fail(QStringLiteral("Errore - Non è stato specificato l'indirizzo dell'host POP o la password!"), PageOptions,
+             nullptr);
         const std::pair<TextField *, bool> fields[] = {
             {&ED_POPPassword, noPassword}, {&ED_POPAccountID, noUser}, {&ED_POPHostAddress, auth == 1 && noHost}};
         for (const auto &[f, empty] : fields) {
@@ -483,15 +481,8 @@ void Dlg_Mail::Mail_EndOfRun()
     if (POPSocket)
         POPSocket->Close();
 
-    // A recipient taken by a connection but never confirmed is unsent, not locked.
-    for (const QStringList &lines : std::as_const(SMTP_Rcpt)) {
-        for (const QString &line : lines) {
-            const int row = line.section(QLatin1Char('\t'), 2, 2).toInt();
-            if (row >= 0 && row < LB_AddrList.rowCount() && LB_AddrList.cell(row, ColStatus) == QLatin1String("*"))
-                LB_AddrList.setCell(row, ColStatus, QString());
-        }
-    }
-    // The report run replaced the lines: sweep every row once as well.
+    // A recipient taken by a connection but never confirmed is unsent, not
+    // locked. (The report run replaced the run's lines, so every row is looked at.)
     for (int r = 0; r < LB_AddrList.rowCount(); ++r)
         if (LB_AddrList.cell(r, ColStatus) == QLatin1String("*"))
             LB_AddrList.setCell(r, ColStatus, QString());

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
 #include "platform/FileLock.h"
+#include "platform/OnceASecond.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,29 +21,28 @@ QString Dlg_Mail::connectionLogPath(const QDate &day) const
 void Dlg_Mail::Log_Connection(const QString &text, int number)
 {
     isLogLocked = true;
-    // The time stamp changes once a second; a busy run writes thousands of
-    // lines in that time, so it is made once per second.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    if (second != m_logStampSecond) {
-        m_logStampSecond = second;
+    struct Stamp {
+        QDate date;
+        QString text; // "month/day hh:mm:ss "
+    };
+    const Stamp stamp = onceASecond([] {
         const QDateTime now = QDateTime::currentDateTime();
-        m_logStampDate = now.date();
-        m_logStamp = QStringLiteral("%1/%2 %3 ")
-                         .arg(now.date().month())
-                         .arg(now.date().day())
-                         .arg(now.time().toString(QStringLiteral("HH:mm:ss")));
-    }
+        return Stamp{now.date(), QStringLiteral("%1/%2 %3 ")
+                                     .arg(now.date().month())
+                                     .arg(now.date().day())
+                                     .arg(now.time().toString(QStringLiteral("HH:mm:ss")))};
+    });
     QString line;
     if (number == -1) {
         line = text;
     } else {
-        line.reserve(6 + m_logStamp.size() + text.size());
+        line.reserve(6 + stamp.text.size() + text.size());
         line += QLatin1Char('[');
         if (number >= 0 && number < 10)
             line += QLatin1Char('0');
         line += QString::number(number);
         line += QLatin1String("] ");
-        line += m_logStamp;
+        line += stamp.text;
         line += text;
     }
     // Carriage returns in the field, counted as lines are added (recounted
@@ -54,7 +54,7 @@ void Dlg_Mail::Log_Connection(const QString &text, int number)
     m_logCountedLength = ED_Log.text().size();
 
     const bool toFile = CheckLogOutput.value() && QFileInfo(main().Folder_ConnectionLogs).isDir();
-    const QString path = CheckLogOutput.value() ? connectionLogPath(m_logStampDate) : QString();
+    const QString path = CheckLogOutput.value() ? connectionLogPath(stamp.date) : QString();
     if (toFile) {
         FileLock::unlock(path);
         QFile f(path);

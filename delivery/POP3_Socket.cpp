@@ -5,7 +5,6 @@
 #include "document/Dlg_Mail.h"
 
 #include <QCryptographicHash>
-#include <QSslConfiguration>
 
 namespace qlm {
 
@@ -42,12 +41,7 @@ void POP3_Socket::Connect()
     POP_ReadBuffer.clear();
     m_done = false;
     m_socket = new QSslSocket(this);
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setProtocol(QSsl::TlsV1_2OrLater);
-    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_doc.main().Prefs_ExtraCAFile.isEmpty())
-        conf.addCaCertificates(m_doc.main().Prefs_ExtraCAFile, QSsl::Pem);
-    m_socket->setSslConfiguration(conf);
+    m_socket->setSslConfiguration(mailTlsConfiguration(m_doc.main()));
     connect(m_socket, &QSslSocket::readyRead, this, &POP3_Socket::onReadyRead);
     connect(m_socket, &QSslSocket::errorOccurred, this, &POP3_Socket::onError);
     if (m_sslIndex != 0) {

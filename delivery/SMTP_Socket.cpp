@@ -20,11 +20,6 @@ const QByteArray CRLF = "\r\n";
 // A value that goes on a command line: no CR or LF from data.
 QString commandSafe(const QString &value) { return Send_Message::headerSafe(value); }
 
-QString field(const QString &line, int n)
-{
-    return line.section(QLatin1Char('\t'), n - 1, n - 1);
-}
-
 } // namespace
 
 SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
@@ -40,7 +35,7 @@ SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettin
     m_rows.assign(size_t(lines.size()) + 2, -1);
     for (qsizetype p = 1; p <= lines.size(); ++p) {
         bool ok = false;
-        const int row = field(lines.at(p - 1), 3).toInt(&ok);
+        const int row = Dlg_Mail::Mail_RecipientField(lines.at(p - 1), 3).toInt(&ok);
         m_rows[size_t(p)] = ok ? row : -1;
     }
     for (int p = 1; p < SMTP_RcptPointer && p <= int(lines.size()); ++p)
@@ -77,6 +72,17 @@ SMTP_Socket::~SMTP_Socket()
     }
 }
 
+QSslConfiguration mailTlsConfiguration(const Main &main)
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    // Every secure choice of the menus means TLS 1.2 or later.
+    conf.setProtocol(QSsl::TlsV1_2OrLater);
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!main.Prefs_ExtraCAFile.isEmpty())
+        conf.addCaCertificates(main.Prefs_ExtraCAFile, QSsl::Pem);
+    return conf;
+}
+
 void SMTP_Socket::setAddress(const QString &host, int port)
 {
     m_host = host;
@@ -110,13 +116,7 @@ void SMTP_Socket::Connect()
     SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
 
     m_socket = new QSslSocket(this);
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    // Every secure choice of the menus means TLS 1.2 or later.
-    conf.setProtocol(QSsl::TlsV1_2OrLater);
-    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_main.Prefs_ExtraCAFile.isEmpty())
-        conf.addCaCertificates(m_main.Prefs_ExtraCAFile, QSsl::Pem);
-    m_socket->setSslConfiguration(conf);
+    m_socket->setSslConfiguration(mailTlsConfiguration(m_main));
 
     connect(m_socket, &QSslSocket::connected, this, &SMTP_Socket::onConnected);
     connect(m_socket, &QSslSocket::encrypted, this, &SMTP_Socket::onEncrypted);
@@ -145,13 +145,7 @@ void SMTP_Socket::Close()
     m_sendTimer.stop();
     if (m_socket)
         m_socket->abort();
-    if (m_writer && !m_inWriter) {
-        // The writer sees the closed connection and ends.
-        m_inWriter = true;
-        m_writer->resume();
-        m_inWriter = false;
-        m_writer.reset();
-    }
+    releaseWriter();
 }
 
 void SMTP_Socket::onConnected()
@@ -161,20 +155,22 @@ void SMTP_Socket::onConnected()
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_tls == Tls::Handshake)
         return; // connected once the handshake is done
+    becameConnected(QStringLiteral(" ~ Status: Connected"));
+}
+
+void SMTP_Socket::becameConnected(const QString &logText)
+{
     Connected = true;
     hasDropped = false;
     TimeOut_Reset();
-    Log_Connection(QStringLiteral(" ~ Status: Connected"));
+    Log_Connection(logText);
 }
 
 void SMTP_Socket::onEncrypted()
 {
     if (m_tls == Tls::Handshake) {
         m_tls = Tls::Secure;
-        Connected = true;
-        hasDropped = false;
-        TimeOut_Reset();
-        Log_Connection(QStringLiteral(" ~ Status: Connected (TLS)"));
+        becameConnected(QStringLiteral(" ~ Status: Connected (TLS)"));
         // The greeting waits for the server's 220, as on a plain connection.
         return;
     }
@@ -374,7 +370,6 @@ void SMTP_Socket::act(int code, const QString &line)
         break;
     case 452:
         status(QStringLiteral("Error - Insufficient system storage."), alert);
-        SMTP_stage = StageQuit;
         quit();
         break;
     case 500:
@@ -449,7 +444,11 @@ void SMTP_Socket::sendCommand(const QString &command, bool logIt)
     send(command.toUtf8(), logIt ? QStringLiteral("> ") + command : QString());
 }
 
-void SMTP_Socket::quit() { send("QUIT", QStringLiteral("> QUIT ")); }
+void SMTP_Socket::quit()
+{
+    SMTP_stage = StageQuit;
+    send("QUIT", QStringLiteral("> QUIT "));
+}
 
 void SMTP_Socket::mailFrom()
 {
@@ -584,14 +583,14 @@ void SMTP_Socket::SMTP_Stage1_Dispatch()
     const int count = int(SMTP_Rcpt.size());
     int &p = SMTP_RcptPointer;
     // Lines settled already (or belonging to another connection) are passed.
+    auto done = [&] {
+        Log_Connection(QStringLiteral(" ~ Status: Stage 1 dispatch done [A:%1/%2]").arg(p).arg(count));
+        quit();
+    };
     while (p <= count && m_position[size_t(p)] == 2)
         ++p;
-    if (count < p) {
-        Log_Connection(QStringLiteral(" ~ Status: Stage 1 dispatch done [A:%1/%2]").arg(p).arg(count));
-        SMTP_stage = StageQuit;
-        quit();
-        return;
-    }
+    if (count < p)
+        return done();
     while (p != count) {
         if (m_position[size_t(p)] == 1)
             break; // taken by this connection before a reconnect
@@ -608,17 +607,14 @@ void SMTP_Socket::SMTP_Stage1_Dispatch()
     }
     if (p == count && m_position[size_t(p)] == 2) {
         ++p;
-        Log_Connection(QStringLiteral(" ~ Status: Stage 1 dispatch done [A:%1/%2]").arg(p).arg(count));
-        SMTP_stage = StageQuit;
-        quit();
-        return;
+        return done();
     }
     if (m_position[size_t(p)] == 0) {
         m_handler.Send_LockRecipient(rowOf(p));
         m_position[size_t(p)] = 1;
     }
 
-    const QString address = commandSafe(field(SMTP_Rcpt.at(p - 1), 2));
+    const QString address = commandSafe(Dlg_Mail::Mail_RecipientField(SMTP_Rcpt.at(p - 1), 2));
     status(QStringLiteral("Invio RCPT ") + address, Dlg_Mail::StatusNormal);
     send("RCPT TO:<" + address.toUtf8() + '>',
          QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address).arg(p).arg(count));
@@ -662,7 +658,6 @@ void SMTP_Socket::SMTP_Stage3_Dispatch()
     const int group = m_settings->Delivery_Group;
     if (count < p || (group >= 1 && p % (group + 1) == 0)) {
         Log_Connection(QStringLiteral(" ~ Status: Stage 3 dispatch done [%1/%2]").arg(p).arg(count));
-        SMTP_stage = StageQuit;
         quit();
         return;
     }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
 #include <QString>
@@ -21,6 +22,10 @@ class Dlg_Mail;
 class Main;
 class POP3_Socket;
 class cInterfaceHandler;
+
+// The TLS settings of the mail connections: TLS 1.2 or later, the server
+// verified against the system's authorities and the preferences' extra file.
+QSslConfiguration mailTlsConfiguration(const Main &main);
 
 // One SMTP connection of a run. It works through its own recipient lines,
 // session after session (greeting, optional TLS, authentication, envelope,
@@ -113,6 +118,7 @@ public:
 
 private:
     void onConnected();
+    void becameConnected(const QString &logText);
     void onEncrypted();
     void onReadyRead();
     void onError(QAbstractSocket::SocketError error);

@@ -11,8 +11,6 @@ namespace {
 
 const QByteArray CRLF = "\r\n";
 
-QString field(const QString &line, int n) { return line.section(QLatin1Char('\t'), n - 1, n - 1); }
-
 QByteArray dashes() { return QByteArray(71, '-'); }
 
 } // namespace
@@ -28,13 +26,13 @@ QByteArray Send_Report::build()
     Main &m = m_doc.main();
     const QString line = m_sink.currentRecipientLine();
     auto word = [&](const QString &t) { return m_doc.IsoQuotedPrintableEncode(QString(t).replace(QLatin1Char(','), QLatin1Char(' '))); };
-    const QString toName = (word(field(line, 1)) + QLatin1Char(' ') + word(field(line, 4))).trimmed();
+    const QString toName = (word(Dlg_Mail::Mail_RecipientField(line, 1)) + QLatin1Char(' ') + word(Dlg_Mail::Mail_RecipientField(line, 4))).trimmed();
 
     QByteArray h;
     auto header = [&](const QByteArray &name, const QByteArray &value) { h += name + ": " + value + CRLF; };
     header("Message-Id", Send_Message::headerSafe(m_sink.newMessageId()).toUtf8());
     header("Date", moToolbox::Date_EncodeInternetDate().toUtf8());
-    header("To", Send_Message::headerSafe(toName + QStringLiteral(" <") + field(line, 2) + QLatin1Char('>')).toUtf8());
+    header("To", Send_Message::headerSafe(toName + QStringLiteral(" <") + Dlg_Mail::Mail_RecipientField(line, 2) + QLatin1Char('>')).toUtf8());
     header("From", m_doc.ConvertString(QStringLiteral("Quilmar Mailer")) + " <" +
                        Send_Message::headerSafe(m_doc.ED_From.text()).toUtf8() + '>');
     header("Subject", Send_Message::headerSafe(m_doc.IsoQuotedPrintableEncode(

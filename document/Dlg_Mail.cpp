@@ -175,6 +175,11 @@ QString lineField(const QString &value)
 }
 } // namespace
 
+QString Dlg_Mail::Mail_RecipientField(const QString &line, int n)
+{
+    return line.section(QLatin1Char('\t'), n - 1, n - 1);
+}
+
 QString Dlg_Mail::Mail_RecipientLine(int row) const
 {
     QStringList f;

@@ -442,6 +442,8 @@ public:
 
     // The recipient line of a row of LB_AddrList.
     QString Mail_RecipientLine(int row) const;
+    // Field n (from 1) of a recipient line: 1 first name, 2 address, 3 row, 4 surname...
+    static QString Mail_RecipientField(const QString &line, int n);
     // The line made from the sender (test runs).
     QString Mail_SenderRecipientLine() const;
     // The line that sends the delivery report to an address.
@@ -476,9 +478,6 @@ private:
     bool m_reportBuilt = false;
     qsizetype m_logReturns = 0;
     qsizetype m_logCountedLength = -1;
-    qint64 m_logStampSecond = -1;
-    QDate m_logStampDate;
-    QString m_logStamp;
     std::shared_ptr<cBulkSettings> m_runSettings;
     std::shared_ptr<const cMessage> m_runMessage;
     QObject *m_pageFetch = nullptr;

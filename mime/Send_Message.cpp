@@ -1,6 +1,7 @@
 // The message writer: one recipient's message, built as a list of pieces and
 // streamed into the connection one confirmed chunk at a time.
 #include "mime/Send_Message.h"
+#include "platform/OnceASecond.h"
 
 #include <cstring>
 
@@ -91,17 +92,11 @@ namespace {
 // Month, day, hour and minute of now, without leading zeros or separators.
 QString minuteStamp()
 {
-    // Asked twice a message (boundary, identifier): made once a second.
-    thread_local qint64 second = -1;
-    thread_local QString stamp;
-    const qint64 s = QDateTime::currentSecsSinceEpoch();
-    if (s != second) {
-        second = s;
+    return onceASecond([] {
         const QDateTime now = QDateTime::currentDateTime();
-        stamp = QString::number(now.date().month()) + QString::number(now.date().day()) +
-                QString::number(now.time().hour()) + QString::number(now.time().minute());
-    }
-    return stamp;
+        return QString::number(now.date().month()) + QString::number(now.date().day()) +
+               QString::number(now.time().hour()) + QString::number(now.time().minute());
+    });
 }
 
 // Capital letters A to Y (Z never comes up), as the identifiers always had.

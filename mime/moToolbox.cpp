@@ -1,5 +1,7 @@
 #include "mime/moToolbox.h"
 
+#include "platform/OnceASecond.h"
+
 #include "Version.h"
 #include "mime/Charsets.h"
 #include "mime/QuotedPrintable.h"
@@ -437,15 +439,7 @@ QString Internet_MacSignature_Encode(const QByteArray &code)
 
 QString Date_EncodeInternetDate()
 {
-    // Every message of a run asks; the answer changes once a second.
-    thread_local qint64 second = -1;
-    thread_local QString text;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    if (now != second) {
-        second = now;
-        text = Date_EncodeInternetDate(QDateTime::currentDateTime());
-    }
-    return text;
+    return onceASecond([] { return Date_EncodeInternetDate(QDateTime::currentDateTime()); });
 }
 
 QString Date_EncodeInternetDate(const QDateTime &localTime)
