@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -111,6 +112,10 @@ int cmdSend(Context &ctx, const QStringList &args)
             drawProgress(ctx.err, *doc, false);
     });
     poll.start(200);
+
+    // The TLS library is loaded here, with the rest of the start-up, rather
+    // than by the first connection of the run.
+    QSslSocket::supportsSsl();
 
     QElapsedTimer clock;
     clock.start();

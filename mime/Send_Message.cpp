@@ -100,20 +100,32 @@ QString minuteStamp()
 }
 
 // Capital letters A to Y (Z never comes up), as the identifiers always had.
+// Each draw from the system generator (a locked call) gives eight letters,
+// the base-25 digits of 64 random bits: 25^8 is so far below 2^64 that their
+// spread stays even.
 QString randomLetters(int n)
 {
-    QString s;
-    for (int i = 0; i < n; ++i)
-        s += QChar(65 + int(QRandomGenerator::global()->bounded(25)));
+    QString s(n, Qt::Uninitialized);
+    QChar *out = s.data();
+    quint64 bits = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i % 8 == 0)
+            bits = QRandomGenerator::global()->generate64();
+        out[i] = QChar(65 + int(bits % 25));
+        bits /= 25;
+    }
     return s;
 }
 } // namespace
 
 QString Send_Message::NewBoundary()
 {
+    const QString letters = randomLetters(16);
     QString b = QStringLiteral("--=BOUNDARY_") + minuteStamp();
-    for (int g = 0; g < 4; ++g)
-        b += QLatin1Char('_') + randomLetters(4);
+    for (int g = 0; g < 4; ++g) {
+        b += QLatin1Char('_');
+        b += QStringView(letters).mid(g * 4, 4);
+    }
     return b;
 }
 
@@ -158,6 +170,7 @@ struct BodyParts {
     bool hasStart = false;
     QString before;
     QString after;
+    bool beforeOnlyLineEnds = true; // nothing but CR and LF before the start tag
 };
 
 const BodyParts &bodyParts(const QString &body)
@@ -171,6 +184,10 @@ const BodyParts &bodyParts(const QString &body)
         parts.hasStart = body.contains(parts.start, Qt::CaseInsensitive);
         parts.before = Send_Message::beforeStart(body, parts.start);
         parts.after = Send_Message::afterStart(body, parts.start);
+        parts.beforeOnlyLineEnds = true;
+        for (const QChar ch : parts.before)
+            if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
+                parts.beforeOnlyLineEnds = false;
         valid = true;
     }
     return parts;
@@ -294,14 +311,9 @@ QByteArray Send_Message::plainAlternative() const
 {
     // Without the start tag the body is all HTML, and has no written plain version.
     const BodyParts &parts = bodyParts(mBody);
-    const QString lead = parts.hasStart ? parts.before : QString();
-    bool onlyLineEnds = true;
-    for (const QChar ch : lead)
-        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
-            onlyLineEnds = false;
     QByteArray text;
-    if (!onlyLineEnds)
-        text = encoded(selected(merged(lead)));
+    if (parts.hasStart && !parts.beforeOnlyLineEnds)
+        text = encoded(selected(merged(parts.before)));
     else
         text = encoded(TorvaneWrapingLib_v3::Text_Hardwrap(String_HTMLToolsLib_v1::stripHTML(selected(merged(mBody)))));
     if (!mSignature.isEmpty())

@@ -115,6 +115,77 @@ TEST(QuotedPrintableBody, LongAndRandomTexts)
     }
 }
 
+// The rules one byte at a time, as plainly as they can be written: the
+// encoder's faster paths must give exactly these bytes, soft breaks included.
+QByteArray referenceEncode(const QByteArray &in, LineEnds ends)
+{
+    const bool text = ends == LineEnds::Text;
+    QByteArray out;
+    int col = 0;
+    auto softBreakFor = [&](int width) {
+        if (col + width > 75) {
+            out += "=\r\n";
+            col = 0;
+        }
+    };
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const auto b = static_cast<unsigned char>(in.at(i));
+        if (text && (b == '\r' || b == '\n')) {
+            if (b == '\r' && i + 1 < in.size() && in.at(i + 1) == '\n')
+                ++i;
+            out += "\r\n";
+            col = 0;
+            continue;
+        }
+        bool literal = b >= 33 && b <= 126 && b != '=' && b != '.';
+        if (b == ' ' || b == '\t') {
+            const bool lineEndNext = i + 1 == in.size() || (text && (in.at(i + 1) == '\r' || in.at(i + 1) == '\n'));
+            literal = !lineEndNext;
+        }
+        if (literal) {
+            softBreakFor(1);
+            out += char(b);
+            ++col;
+        } else {
+            softBreakFor(3);
+            out += '=' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+            col += 3;
+        }
+    }
+    return out;
+}
+
+TEST(QuotedPrintableBody, SameBytesAsTheRulesOneByteAtATime)
+{
+    std::mt19937 rng(20261214);
+    // Long plain runs (the fast path), each kind of byte that ends one, and
+    // lines of every length around the soft break.
+    const QByteArray pools[] = {"abcdefghijklmnopqrstuvwxyz ABCDEFG 0123456789,;:!?",
+                                "abcdefgh ijklmnop qrstuvwx  .=\r\n\t\xC3\xA8",
+                                "Lorem ipsum dolor sit amet \r\n"};
+    for (const QByteArray &pool : pools) {
+        for (int len : {7, 8, 9, 15, 16, 17, 74, 75, 76, 77, 83, 160, 1000, 5000}) {
+            for (int round = 0; round < 20; ++round) {
+                QByteArray s(len, Qt::Uninitialized);
+                for (char &c : s)
+                    c = pool.at(qsizetype(rng() % pool.size()));
+                SCOPED_TRACE(s.left(60).toStdString());
+                ASSERT_EQ(encode(s, LineEnds::Text), referenceEncode(s, LineEnds::Text));
+                ASSERT_EQ(encode(s, LineEnds::Binary), referenceEncode(s, LineEnds::Binary));
+            }
+        }
+    }
+    // Runs that end with a blank just where an eight-byte step would stop.
+    for (int at = 60; at < 90; ++at) {
+        QByteArray s(at, 'x');
+        s[at - 1] = ' ';
+        for (const QByteArray &tail : {QByteArray("\r\ny"), QByteArray("y"), QByteArray()}) {
+            ASSERT_EQ(encode(s + tail), referenceEncode(s + tail, LineEnds::Text));
+            ASSERT_EQ(encode(s + tail, LineEnds::Binary), referenceEncode(s + tail, LineEnds::Binary));
+        }
+    }
+}
+
 TEST(QuotedPrintableBody, BinaryLineEndsAreData)
 {
     // UTF-16 text: its line ends are 00 0D 00 0A and must come back as such.
