@@ -213,7 +213,7 @@ private:
             m_split = true;
             qsizetype start = 0;
             for (int f = 1; f <= 25 && start <= m_c.line.size(); ++f) {
-                qsizetype tab = m_c.line.indexOf(u'\t', start);
+                qsizetype tab = m_c.line.indexOf(QChar(u'\t'), start);
                 if (tab < 0)
                     tab = m_c.line.size();
                 m_fields[f] = m_c.line.mid(start, tab - start);

@@ -177,7 +177,16 @@ QString lineField(const QString &value)
 
 QString Dlg_Mail::Mail_RecipientField(const QString &line, int n)
 {
-    return line.section(QLatin1Char('\t'), n - 1, n - 1);
+    // The n-th of the TAB-separated fields (counted from 1); none past the last.
+    qsizetype start = 0;
+    for (int f = 1; f < n; ++f) {
+        start = line.indexOf(QLatin1Char('\t'), start);
+        if (start < 0)
+            return {};
+        ++start;
+    }
+    const qsizetype end = line.indexOf(QLatin1Char('\t'), start);
+    return line.mid(start, end < 0 ? -1 : end - start);
 }
 
 QString Dlg_Mail::Mail_RecipientLine(int row) const

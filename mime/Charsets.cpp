@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace qlm::Charsets {
@@ -187,6 +188,34 @@ Owned freshCopy(UConverter *templ)
 }
 } // namespace
 
+namespace {
+// No lone surrogate in the text. Most text has no surrogate at all, which a
+// pass over four code units at a time makes sure of.
+bool wellFormedUtf16(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    constexpr quint64 Mask = 0xF800F800F800F800ULL, Surrogates = 0xD800D800D800D800ULL;
+    constexpr quint64 Ones = 0x0001000100010001ULL, Highs = 0x8000800080008000ULL;
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        const quint64 v = (w & Mask) ^ Surrogates; // a zero unit for each surrogate
+        if (((v - Ones) & ~v & Highs) != 0)
+            break;
+    }
+    for (; i < n; ++i) {
+        const QChar ch(p[i]);
+        if (ch.isHighSurrogate() && i + 1 < n && QChar(p[i + 1]).isLowSurrogate())
+            ++i;
+        else if (ch.isSurrogate())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 QByteArray TextConverter::fromUnicode(QStringView text) const
 {
     if (!m_template || text.isEmpty())
@@ -194,15 +223,7 @@ QByteArray TextConverter::fromUnicode(QStringView text) const
     if (m_utf8) {
         // Every character has its UTF-8 form; only a lone surrogate needs the
         // converter's "?", so well-formed text takes Qt's fast path.
-        bool wellFormed = true;
-        for (qsizetype i = 0; i < text.size() && wellFormed; ++i) {
-            const QChar ch = text.at(i);
-            if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            else if (ch.isSurrogate())
-                wellFormed = false;
-        }
-        if (wellFormed)
+        if (wellFormedUtf16(text))
             return text.toUtf8();
     }
     Owned c = freshCopy(m_template.get());

@@ -35,6 +35,20 @@ const QString PreambleText = QString::fromUtf8(
     "questo formato, una porta o tutto il messaggio potrebbe non essere leggibile.");
 
 QByteArray quoted(const QString &s) { return '"' + s.toUtf8() + '"'; }
+
+// The pieces one after another, in one allocation: a message body is a few
+// kilobytes, and adding one piece at a time would copy it again each time.
+QByteArray joined(std::initializer_list<QByteArrayView> pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArrayView piece : pieces)
+        out.append(piece);
+    return out;
+}
 QByteArray delimiter(const QString &b) { return "--" + b.toUtf8() + CRLF; }
 QByteArray closing(const QString &b) { return "--" + b.toUtf8() + "--"; }
 
@@ -131,8 +145,13 @@ QString Send_Message::NewBoundary()
 
 QString Send_Message::NewMessageID(const QString &senderEmail)
 {
-    return QLatin1Char('<') + minuteStamp() + QLatin1Char('.') + randomLetters(8) + QLatin1Char('@') +
-           senderEmail.section(QLatin1Char('@'), 1) + QLatin1Char('>');
+    // Everything after the first "@" of the address.
+    const qsizetype at = senderEmail.indexOf(QLatin1Char('@'));
+    const QStringView domain = at < 0 ? QStringView() : QStringView(senderEmail).mid(at + 1);
+    QString id = QLatin1Char('<') + minuteStamp() + QLatin1Char('.') + randomLetters(8) + QLatin1Char('@');
+    id += domain;
+    id += QLatin1Char('>');
+    return id;
 }
 
 QString Send_Message::afterStart(const QString &text, const QString &start)
@@ -209,7 +228,11 @@ QByteArray Send_Message::Header_Create()
 {
     const Main &main = m_doc.main();
     QString h;
-    auto line = [&h](const QString &l) { h += l + QStringLiteral("\r\n"); };
+    h.reserve(512);
+    auto line = [&h](const QString &l) {
+        h += l;
+        h += QLatin1String("\r\n");
+    };
     // Only custom header lines can bring these in before their place.
     const bool anyCustom = !main.CustomHeader.isEmpty();
     auto has = [&h, anyCustom](const char *name) {
@@ -242,9 +265,10 @@ QByteArray Send_Message::Header_Create()
     }
 
     if (m_doc.SMTP_Custom) {
-        const QStringList f = m_recipients.value(0).split(QLatin1Char('\t'));
-        auto field = [&f](int i) {
-            return headerSafe(f.value(i)).trimmed().replace(QLatin1Char(','), QLatin1Char(' '));
+        const QString recipient = m_recipients.value(0);
+        auto field = [&recipient](int i) {
+            return headerSafe(Dlg_Mail::Mail_RecipientField(recipient, i + 1)).trimmed().replace(QLatin1Char(','),
+                                                                                          QLatin1Char(' '));
         };
         QString n = (field(0) + QLatin1Char(' ') + field(3)).trimmed();
         if (!n.isEmpty())
@@ -687,14 +711,15 @@ void Send_Message::Send_HTMLText()
 {
     mBoundary = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
-    QByteArray h = mHeader + alternativeHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs);
     const QByteArray text = plainAlternative();
     preview();
     const BodyParts &parts = bodyParts(mRealBody);
     const bool hasStart = parts.hasStart;
     const QString rest = hasStart ? selected(merged(parts.after)) : selected(merged(mRealBody));
-    sendBody(h + text + CRLF + delimiter(mBoundary) + htmlHead(cs) + textHtmlPart(mHTMLStart, encoded(rest), hasStart) +
-             CRLF + CRLF + closing(mBoundary) + CRLF + CRLF);
+    const QByteArray delim = delimiter(mBoundary);
+    sendBody(joined({mHeader, alternativeHead(mBoundary), preamble(), delim, plainHead(cs), text, CRLF, delim,
+                     htmlHead(cs), textHtmlPart(mHTMLStart, encoded(rest), hasStart), CRLF, CRLF, closing(mBoundary),
+                     CRLF, CRLF}));
 }
 
 void Send_Message::Send_HTMLTextWithAttachment()

@@ -145,6 +145,12 @@ TEST_F(Document, RecipientLines)
     cells[26] = "ACME\tSpA"; // a TAB in a value must not shift the fields
     doc->LB_AddrList.addRow({});
     doc->LB_AddrList.addRow(cells);
+    // Fields are counted from 1; one past the last, or of a short line, is empty.
+    const std::pair<const char *, int> fields[] = {{"a", 1}, {"", 2}, {"c", 3}, {"", 4}, {"", 9}};
+    for (const auto &[field, n] : fields)
+        EXPECT_EQ(Dlg_Mail::Mail_RecipientField(QStringLiteral("a\t\tc"), n), QString::fromUtf8(field)) << n;
+    EXPECT_EQ(Dlg_Mail::Mail_RecipientField(QString(), 1), QString());
+
     const QStringList f = doc->Mail_RecipientLine(1).split('\t');
     ASSERT_EQ(f.size(), 25);
     EXPECT_EQ(f[0], "Mario");

@@ -85,6 +85,26 @@ TEST(Charsets, UnrepresentableCharactersBecomeQuestionMarks)
     EXPECT_EQ(jis.toUnicode(jis.fromUnicode(QStringLiteral("日本€"))), QStringLiteral("日本?"));
 }
 
+TEST(Charsets, Utf8FindsLoneSurrogatesAnywhere)
+{
+    // The UTF-8 path looks at four code units at a time: a surrogate in any
+    // place of such a group, and a pair across two groups, must still be seen.
+    const Charsets::TextConverter utf8 = Charsets::TextConverter::open("UTF-8");
+    const QString pair = QStringLiteral("😀");
+    for (int at = 0; at < 11; ++at) {
+        for (const char16_t lone : {char16_t(0xD800), char16_t(0xDFFF)}) {
+            QString text(11, u'x');
+            text[at] = QChar(lone);
+            QByteArray expected(11, 'x');
+            expected[at] = '?';
+            EXPECT_EQ(utf8.fromUnicode(text), expected) << at;
+        }
+        QString text(11, u'x');
+        text.replace(at, 2, pair);
+        EXPECT_EQ(utf8.fromUnicode(text), text.toUtf8()) << at;
+    }
+}
+
 TEST(Charsets, HzTextStartsAndEndsInAscii)
 {
     // As RFC 1843 readers want it: no "~}" outside GB mode, "~~" only in
