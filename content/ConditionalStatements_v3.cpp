@@ -64,6 +64,13 @@ struct Keywords {
     explicit Keywords(QStringView text)
     {
         for (qsizetype i = TextScan::indexOf(text, 0, '<'); i >= 0; i = TextScan::indexOf(text, i + 1, '<')) {
+            // Every keyword goes on with I, /I, B or E: the HTML's other tags
+            // are passed over on their first letter.
+            if (i + 1 >= text.size())
+                break;
+            const char16_t next = text[i + 1].unicode() | 0x20;
+            if (next < 128 && next != u'i' && next != u'b' && next != u'e' && next != u'/')
+                continue;
             const QStringView at = text.mid(i);
             if (startsWith(at, kIf))
                 ifs.append(i);

@@ -149,6 +149,56 @@ const uchar *entryOf(const ListRow &row, int col)
     return p;
 }
 
+// Puts text in col of a one-byte-per-character row in place of what is there,
+// the other entries copied as they are; false (and nothing done) when the
+// row is wide or the text is not Latin-1. A run marks every recipient it
+// sends to, so this is what a status change costs.
+bool replaceNarrowEntry(ListRow &row, int col, QStringView text)
+{
+    if (row.flags & FlagWide)
+        return false;
+    for (const QChar ch : text)
+        if (ch.unicode() > 0xff)
+            return false;
+    const uchar *const old = reinterpret_cast<const uchar *>(row.bytes);
+    const uchar *const at = old ? entryOf(row, col) : nullptr;
+    const quint64 bit = quint64(1) << col;
+    const uchar *after = at;
+    if (row.mask & bit) {
+        qsizetype len;
+        after = getVarint(at, len) + len;
+    }
+    const uchar *end = after;
+    for (quint64 m = row.mask & ~((bit << 1) - 1); m; m &= m - 1) {
+        qsizetype len;
+        end = getVarint(end, len) + len;
+    }
+    const quint64 mask = text.isEmpty() ? row.mask & ~bit : row.mask | bit;
+    uchar *buf = nullptr;
+    if (mask) {
+        const size_t before = size_t(at - old), rest = size_t(end - after);
+        const size_t entry = text.isEmpty() ? 0 : size_t(varintSize(quint64(text.size())) + text.size());
+        buf = static_cast<uchar *>(checkedRealloc(nullptr, before + entry + rest));
+        uchar *p = buf;
+        if (before)
+            std::memcpy(p, old, before);
+        p += before;
+        if (!text.isEmpty()) {
+            p = putVarint(p, quint64(text.size()));
+            for (const QChar ch : text)
+                *p++ = uchar(ch.unicode());
+        }
+        if (rest)
+            std::memcpy(p, after, rest);
+    }
+    if (!row.inArena)
+        std::free(row.bytes);
+    row.bytes = reinterpret_cast<char *>(buf);
+    row.inArena = false;
+    row.mask = mask;
+    return true;
+}
+
 // Reads the entry at p and moves p past it.
 QString readEntry(const uchar *&p, bool wide)
 {
@@ -783,9 +833,13 @@ QString ListBox::cell(int row, int col) const
 
 void ListBox::setCell(int row, int col, const QString &text)
 {
-    if (!validRow(row) || !validColumn(col) || cell(row, col) == text)
+    if (!validRow(row) || !validColumn(col) || cellEquals(row, col, text))
         return;
     ListRow &r = m_rows[size_t(row)];
+    if (replaceNarrowEntry(r, col, text)) {
+        emit cellsChanged(row, row);
+        return;
+    }
     std::array<QString, MaxColumns> cells;
     forEachCell(r, [&](int c, QString s) { cells[size_t(c)] = std::move(s); });
     cells[size_t(col)] = text;

@@ -191,14 +191,26 @@ QString Dlg_Mail::Mail_RecipientField(const QString &line, int n)
 
 QString Dlg_Mail::Mail_RecipientLine(int row) const
 {
-    QStringList f;
-    f.reserve(25);
-    f << lineField(LB_AddrList.cell(row, ColFirstName)) << lineField(LB_AddrList.cell(row, ColEmail))
-      << QString::number(row) << lineField(LB_AddrList.cell(row, ColSurname))
-      << lineField(LB_AddrList.cell(row, ColCompany));
+    // Built in place: a run asks for one line per recipient.
+    QString line;
+    line.reserve(160);
+    auto add = [&line](const QString &value, bool first = false) {
+        if (!first)
+            line += QLatin1Char('\t');
+        const qsizetype from = line.size();
+        line += value;
+        for (qsizetype i = from; i < line.size(); ++i)
+            if (line.at(i) == QLatin1Char('\t'))
+                line[i] = QLatin1Char(' ');
+    };
+    add(LB_AddrList.cell(row, ColFirstName), true);
+    add(LB_AddrList.cell(row, ColEmail));
+    add(QString::number(row));
+    add(LB_AddrList.cell(row, ColSurname));
+    add(LB_AddrList.cell(row, ColCompany));
     for (int i = 0; i < 20; ++i)
-        f << lineField(LB_AddrList.cell(row, ColOpt1 + i));
-    return f.join(QLatin1Char('\t'));
+        add(LB_AddrList.cell(row, ColOpt1 + i));
+    return line;
 }
 
 QString Dlg_Mail::Mail_SenderRecipientLine() const
