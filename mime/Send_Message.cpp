@@ -67,9 +67,24 @@ QByteArray splitAlternativeHead(const QString &b2)
     return "Content-Type: multipart/alternative;" + CRLF + "     Boundary=" + quoted(b2) + CRLF + CRLF;
 }
 const QByteArray TransferQP = "Content-transfer-encoding: quoted-printable" + CRLF;
+// The head made for the last character set asked about: every message of a
+// run asks for the same one.
+template <typename Make> QByteArray forCharset(const QString &cs, Make make)
+{
+    thread_local QString lastCharset;
+    thread_local QByteArray head;
+    if (head.isEmpty() || cs != lastCharset) {
+        head = make();
+        lastCharset = cs;
+    }
+    return head;
+}
+
 QByteArray plainHead(const QString &cs)
 {
-    return "Content-Type: text/plain; charset=" + quoted(cs) + "; format=flowed" + CRLF + TransferQP + CRLF;
+    return forCharset(cs, [&cs] {
+        return "Content-Type: text/plain; charset=" + quoted(cs) + "; format=flowed" + CRLF + TransferQP + CRLF;
+    });
 }
 QByteArray splitPlainHead(const QString &cs)
 {
@@ -78,7 +93,7 @@ QByteArray splitPlainHead(const QString &cs)
 }
 QByteArray htmlHead(const QString &cs)
 {
-    return "Content-Type: text/html; charset=" + quoted(cs) + CRLF + TransferQP + CRLF;
+    return forCharset(cs, [&cs] { return "Content-Type: text/html; charset=" + quoted(cs) + CRLF + TransferQP + CRLF; });
 }
 QByteArray splitHtmlHead(const QString &cs)
 {
@@ -135,7 +150,10 @@ QString randomLetters(int n)
 QString Send_Message::NewBoundary()
 {
     const QString letters = randomLetters(16);
-    QString b = QStringLiteral("--=BOUNDARY_") + minuteStamp();
+    QString b;
+    b.reserve(48);
+    b += QLatin1String("--=BOUNDARY_");
+    b += minuteStamp();
     for (int g = 0; g < 4; ++g) {
         b += QLatin1Char('_');
         b += QStringView(letters).mid(g * 4, 4);
@@ -148,7 +166,13 @@ QString Send_Message::NewMessageID(const QString &senderEmail)
     // Everything after the first "@" of the address.
     const qsizetype at = senderEmail.indexOf(QLatin1Char('@'));
     const QStringView domain = at < 0 ? QStringView() : QStringView(senderEmail).mid(at + 1);
-    QString id = QLatin1Char('<') + minuteStamp() + QLatin1Char('.') + randomLetters(8) + QLatin1Char('@');
+    QString id;
+    id.reserve(24 + domain.size());
+    id += QLatin1Char('<');
+    id += minuteStamp();
+    id += QLatin1Char('.');
+    id += randomLetters(8);
+    id += QLatin1Char('@');
     id += domain;
     id += QLatin1Char('>');
     return id;
