@@ -617,7 +617,7 @@ void SMTP_Socket::SMTP_Stage1_Dispatch()
     const QString address = commandSafe(Dlg_Mail::Mail_RecipientField(SMTP_Rcpt.at(p - 1), 2));
     status(QStringLiteral("Invio RCPT ") + address, Dlg_Mail::StatusNormal);
     send("RCPT TO:<" + address.toUtf8() + '>',
-         QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address).arg(p).arg(count));
+         QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address, QString::number(p), QString::number(count)));
     ++p;
 
     const int group = m_settings->Delivery_Group;
