@@ -102,6 +102,7 @@ void SMTP_Socket::Connect()
         m_socket->deleteLater();
     }
     m_closing = false;
+    m_failurePending = false;
     m_readBuffer.clear();
     m_replyLines.clear();
     m_capabilities.clear();
@@ -197,7 +198,10 @@ void SMTP_Socket::onSslErrors(const QList<QSslError> &errors)
 
 bool SMTP_Socket::isOpen() const
 {
-    return m_socket && !m_closing && !hasDropped && m_socket->state() == QAbstractSocket::ConnectedState;
+    // A failure met by writeNow() counts once it is handled, as it did when
+    // the event loop wrote the bytes.
+    return m_socket && !m_closing && !hasDropped &&
+           (m_socket->state() == QAbstractSocket::ConnectedState || m_failurePending);
 }
 
 // ---------------------------------------------------------------------------
@@ -436,7 +440,40 @@ void SMTP_Socket::send(const QByteArray &command, const QString &logText)
     if (!logText.isNull())
         Log_Connection(logText);
     if (m_socket)
-        m_socket->write(command + CRLF);
+        writeNow(command + CRLF);
+}
+
+// The bytes go to the system at once instead of on the event loop's next
+// turn: every command and message of a run waits on the server's reply, so a
+// turn saved here is saved on every step. Qt reports a failure met on the way
+// from inside flush(); it is handled from the event loop, as any other, so
+// that no caller finds its connection gone in the middle of a step.
+void SMTP_Socket::writeNow(const QByteArray &bytes)
+{
+    m_socket->write(bytes);
+    m_flushing = true;
+    m_socket->flush();
+    m_flushing = false;
+}
+
+// True when the event comes from inside writeNow(): it is handled again from
+// the event loop, if the connection still uses the same socket by then.
+bool SMTP_Socket::deferredFromFlush(std::function<void()> handle)
+{
+    if (!m_flushing)
+        return false;
+    m_failurePending = true;
+    const QPointer<QSslSocket> socket = m_socket;
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket, handle = std::move(handle)] {
+            if (!socket || socket != m_socket)
+                return;
+            m_failurePending = false;
+            handle();
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void SMTP_Socket::sendCommand(const QString &command, bool logIt)
@@ -850,7 +887,7 @@ void SMTP_Socket::releaseWriter()
 void SMTP_Socket::write(const QByteArray &data)
 {
     if (!data.isEmpty() && m_socket && isOpen())
-        m_socket->write(data);
+        writeNow(data);
 }
 
 QString SMTP_Socket::currentRecipientLine() const
@@ -920,6 +957,8 @@ void SMTP_Socket::onBytesWritten()
 
 void SMTP_Socket::onError(QAbstractSocket::SocketError error)
 {
+    if (deferredFromFlush([this, error] { onError(error); }))
+        return;
     if (m_closing || m_finished)
         return;
     if (error == QAbstractSocket::RemoteHostClosedError) {
@@ -960,6 +999,8 @@ void SMTP_Socket::onError(QAbstractSocket::SocketError error)
 
 void SMTP_Socket::onDisconnected()
 {
+    if (deferredFromFlush([this] { onDisconnected(); }))
+        return;
     if (m_closing || m_finished || !Connected)
         return;
     onError(QAbstractSocket::RemoteHostClosedError);

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -148,6 +149,8 @@ private:
     void startWriter();
     void resumeWriter();
     void releaseWriter();
+    void writeNow(const QByteArray &bytes);
+    bool deferredFromFlush(std::function<void()> handle);
     void dropped(const QString &why);
     void restartSession(bool now);
     void POP_Connect();
@@ -174,6 +177,8 @@ private:
     Tls m_tls = Tls::Plain;
     QString m_tlsFailure;
     bool m_closing = false;
+    bool m_flushing = false;       // inside writeNow()
+    bool m_failurePending = false; // met there, handled on the next turn
     bool m_timedOut = false;
     bool m_rsetPending = false;
     int m_loginStep = 0;

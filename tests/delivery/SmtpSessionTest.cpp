@@ -219,6 +219,29 @@ TEST_F(SmtpSession, ADropResumesAtTheFirstUnconfirmedMessage)
     EXPECT_TRUE(log().contains(" ~ Status: Remote server has closed the connection (#102)."));
 }
 
+TEST_F(SmtpSession, AWriteThatFailsIsADropLikeAnyOther)
+{
+    // The server resets the connection right after accepting a recipient, so
+    // the DATA that answers it meets a closed connection at once; after the
+    // message has gone, the same with the next MAIL FROM. Each time the
+    // session starts again at the recipient whose message was not confirmed.
+    addRows(2);
+    setServer(srv.port());
+    const QStringList hello{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    srv.addConnection(hello + QStringList{"C: MAIL FROM:<info@bianchi.example>", "S: 250 ok",
+                                          "C: RCPT TO:<r1@example.org>", "S: 250 ok", "reset"});
+    srv.addConnection(hello + oneMessage("r1@example.org") + QStringList{"reset"});
+    srv.addConnection(hello + oneMessage("r2@example.org", true));
+    ASSERT_TRUE(send());
+    expectScriptsUsed();
+    EXPECT_EQ(statuses(), QStringList(2, "Sent"));
+    EXPECT_EQ(srv.messages().size(), 2);
+    EXPECT_EQ(doc->Report_ConnectionDropsCount, 2);
+    // A write into a reset connection is the server's closing too.
+    EXPECT_EQ(log().count(" ~ Status: Remote server has closed the connection (#102)."), 2);
+    EXPECT_FALSE(doc->isRunning());
+}
+
 TEST_F(SmtpSession, SilenceTimesOutAndTheSixthTimeOutGivesUp)
 {
     main->Prefs_SMTPTimeOut = 200;

@@ -9,11 +9,13 @@
 
 #include <functional>
 
+#include <sys/socket.h>
+
 namespace qlm::test {
 
 namespace {
 
-enum class Kind { Send, Expect, ExpectRegex, Wait, AcceptData, Tls, TlsRejected, Close, Drop, Silence, Bad };
+enum class Kind { Send, Expect, ExpectRegex, Wait, AcceptData, Tls, TlsRejected, Close, Drop, Reset, Silence, Bad };
 
 struct Step {
     Kind kind = Kind::Bad;
@@ -95,6 +97,8 @@ Step parse(const QString &text)
         s.kind = Kind::Close;
     } else if (word == QLatin1String("drop")) {
         s.kind = Kind::Drop;
+    } else if (word == QLatin1String("reset")) {
+        s.kind = Kind::Reset;
     } else if (word == QLatin1String("silence")) {
         s.kind = Kind::Silence;
     }
@@ -268,6 +272,19 @@ private:
                 m_socket->flush();
                 m_socket->abort();
                 return;
+            case Kind::Reset: {
+                m_server->note(m_number, QStringLiteral("reset"));
+                ++m_pos;
+                m_silent = true;
+                finish();
+                m_socket->flush();
+                // No lingering: the close sends RST, so the client's next
+                // write fails instead of reading an end of file.
+                const linger noLinger{1, 0};
+                ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+                m_socket->abort();
+                return;
+            }
             case Kind::Silence:
                 m_server->note(m_number, QStringLiteral("silence"));
                 ++m_pos;

@@ -37,6 +37,7 @@ namespace qlm::test {
 //                  the handshake, an error if the handshake succeeds
 //   "close"        close the connection after what was sent has gone out
 //   "drop"         close abruptly (what was sent so far is still flushed)
+//   "reset"        the same with a TCP reset: the client's next write fails
 //   "silence"      say and read nothing more; the connection stays open so
 //                  the client's time-out can be tested (ends the script)
 // In "S:", "S-" and "C:" texts, \r \n \t \\ and \xHH stand for those bytes.
