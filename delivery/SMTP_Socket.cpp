@@ -370,7 +370,7 @@ void SMTP_Socket::act(int code, const QString &line)
         break;
     case 354:
         status(QStringLiteral("Invio il corpo del messaggio..."), Dlg_Mail::StatusNormal);
-        startWriter();
+        startWriterSoon();
         break;
     case 452:
         status(QStringLiteral("Error - Insufficient system storage."), alert);
@@ -857,6 +857,23 @@ void SMTP_Socket::startWriter()
     m_inWriter = false;
     if (m_writerEnded)
         m_writer.reset();
+}
+
+// The message is built and written on the event loop's next turn, after the
+// other connections' replies that came in with this one: those only need a
+// short command each, and answering them first keeps every connection
+// moving at the same pace instead of the ones served last falling behind.
+// A connection that has meanwhile started over or ended has no use for it.
+void SMTP_Socket::startWriterSoon()
+{
+    const QPointer<QSslSocket> socket = m_socket;
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket] {
+            if (socket && socket == m_socket && !m_finished && SMTP_stage == StageData)
+                startWriter();
+        },
+        Qt::QueuedConnection);
 }
 
 // The last chunk has gone (or the pacing time passed): the writer goes on.

@@ -148,6 +148,7 @@ private:
     void messageAccepted();
     void startWriter();
     void resumeWriter();
+    void startWriterSoon();
     void releaseWriter();
     void writeNow(const QByteArray &bytes);
     bool deferredFromFlush(std::function<void()> handle);
