@@ -2,6 +2,7 @@
 // connections at random points: every recipient ends either sent and
 // received exactly once, or unsent and reported.
 #include "delivery/DeliverySupport.h"
+#include "platform/NumberFormat.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -138,7 +139,8 @@ TEST_F(Reliability, RandomDropsNeverLoseOrDuplicateAMessage)
     EXPECT_EQ(doc->SMTP_TotalMailSent, sent);
     EXPECT_EQ(doc->DeliveryStatus, QStringLiteral("%1/0/%2").arg(sent).arg(rows));
     if (unsent > 0) {
-        EXPECT_TRUE(doc->Report_Body.contains(QStringLiteral("%1 non inviati").arg(unsent)));
+        // The report groups thousands (more than 999 are left with other seeds).
+        EXPECT_TRUE(doc->Report_Body.contains(NumberFormat::grouped(unsent) + QStringLiteral(" non inviati")));
     }
     RecordProperty("sent", sent);
     RecordProperty("drops", server.drops);
