@@ -463,17 +463,24 @@ bool SMTP_Socket::deferredFromFlush(std::function<void()> handle)
     if (!m_flushing)
         return false;
     m_failurePending = true;
-    const QPointer<QSslSocket> socket = m_socket;
+    onNextTurn([this, handle = std::move(handle)] {
+        m_failurePending = false;
+        handle();
+    });
+    return true;
+}
+
+// Runs f on the event loop's next turn, unless the connection has moved to
+// another socket (started over) by then.
+void SMTP_Socket::onNextTurn(std::function<void()> f)
+{
     QMetaObject::invokeMethod(
         this,
-        [this, socket, handle = std::move(handle)] {
-            if (!socket || socket != m_socket)
-                return;
-            m_failurePending = false;
-            handle();
+        [this, socket = QPointer<QSslSocket>(m_socket), f = std::move(f)] {
+            if (socket && socket == m_socket)
+                f();
         },
         Qt::QueuedConnection);
-    return true;
 }
 
 void SMTP_Socket::sendCommand(const QString &command, bool logIt)
@@ -852,11 +859,7 @@ void SMTP_Socket::startWriter()
     m_writerEnded = false;
     m_writerComplete = false;
     DataSent = false;
-    m_inWriter = true;
-    m_writer->start();
-    m_inWriter = false;
-    if (m_writerEnded)
-        m_writer.reset();
+    driveWriter(&MessageWriter::start);
 }
 
 // The message is built and written on the event loop's next turn, after the
@@ -866,14 +869,10 @@ void SMTP_Socket::startWriter()
 // A connection that has meanwhile started over or ended has no use for it.
 void SMTP_Socket::startWriterSoon()
 {
-    const QPointer<QSslSocket> socket = m_socket;
-    QMetaObject::invokeMethod(
-        this,
-        [this, socket] {
-            if (socket && socket == m_socket && !m_finished && SMTP_stage == StageData)
-                startWriter();
-        },
-        Qt::QueuedConnection);
+    onNextTurn([this] {
+        if (!m_finished && SMTP_stage == StageData)
+            startWriter();
+    });
 }
 
 // The last chunk has gone (or the pacing time passed): the writer goes on.
@@ -881,8 +880,14 @@ void SMTP_Socket::resumeWriter()
 {
     if (!m_writer || m_inWriter)
         return;
+    driveWriter(&MessageWriter::resume);
+}
+
+// One step of the writer; a writer that ended in it is let go.
+void SMTP_Socket::driveWriter(void (MessageWriter::*step)())
+{
     m_inWriter = true;
-    m_writer->resume();
+    (m_writer.get()->*step)();
     m_inWriter = false;
     if (m_writerEnded)
         m_writer.reset();

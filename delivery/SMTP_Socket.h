@@ -149,6 +149,8 @@ private:
     void startWriter();
     void resumeWriter();
     void startWriterSoon();
+    void driveWriter(void (MessageWriter::*step)());
+    void onNextTurn(std::function<void()> f);
     void releaseWriter();
     void writeNow(const QByteArray &bytes);
     bool deferredFromFlush(std::function<void()> handle);

@@ -197,11 +197,7 @@ QString Dlg_Mail::Mail_RecipientLine(int row) const
     auto add = [&line](const QString &value, bool first = false) {
         if (!first)
             line += QLatin1Char('\t');
-        const qsizetype from = line.size();
-        line += value;
-        for (qsizetype i = from; i < line.size(); ++i)
-            if (line.at(i) == QLatin1Char('\t'))
-                line[i] = QLatin1Char(' ');
+        line += lineField(value);
     };
     add(LB_AddrList.cell(row, ColFirstName), true);
     add(LB_AddrList.cell(row, ColEmail));

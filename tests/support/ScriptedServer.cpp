@@ -265,26 +265,21 @@ private:
                 m_socket->disconnectFromHost();
                 return;
             case Kind::Drop:
-                m_server->note(m_number, QStringLiteral("drop"));
+            case Kind::Reset:
+                m_server->note(m_number, step.kind == Kind::Drop ? QStringLiteral("drop") : QStringLiteral("reset"));
                 ++m_pos;
                 m_silent = true; // what the client had sent already is dropped too
                 finish();
                 m_socket->flush();
+                if (step.kind == Kind::Reset) {
+                    // No lingering: the close sends RST, so the client's next
+                    // write fails instead of reading an end of file.
+                    const linger noLinger{1, 0};
+                    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                                 sizeof noLinger);
+                }
                 m_socket->abort();
                 return;
-            case Kind::Reset: {
-                m_server->note(m_number, QStringLiteral("reset"));
-                ++m_pos;
-                m_silent = true;
-                finish();
-                m_socket->flush();
-                // No lingering: the close sends RST, so the client's next
-                // write fails instead of reading an end of file.
-                const linger noLinger{1, 0};
-                ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
-                m_socket->abort();
-                return;
-            }
             case Kind::Silence:
                 m_server->note(m_number, QStringLiteral("silence"));
                 ++m_pos;
