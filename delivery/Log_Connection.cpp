@@ -58,8 +58,13 @@ void Dlg_Mail::Log_Connection(const QString &text, int number)
     if (toFile) {
         FileLock::unlock(path);
         QFile f(path);
+        // LF, as in the error log: tools that read lines (grep, less,
+        // tail -f) see no line end in a lone CR.
+        QByteArray bytes = line.toUtf8();
+        bytes.replace("\r\n", "\n");
+        bytes.replace('\r', '\n');
         if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-            f.write(line.toUtf8());
+            f.write(bytes);
     }
 
     // The field keeps about the last 500 lines; the file, when kept, has them all.

@@ -23,9 +23,12 @@ TEST_F(ConnectionLog, LineFormsAndTheDailyFile)
 
     doc->CheckLogOutput.setValue(true);
     doc->Log_Connection("uno\r", 12);
+    doc->Log_Connection("Report\rdue righe\r\n", -1);
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith("Connection log 20"));
     EXPECT_FALSE(QFileInfo(file).fileName().contains('/'));
-    EXPECT_TRUE(readFile(file).startsWith("[12] "));
+    // The file's lines end with LF, as tools that read lines expect.
+    const QRegularExpression inFile(R"(^\[12\] [0-9/]+ \d\d:\d\d:\d\d uno\nReport\ndue righe\n$)");
+    EXPECT_TRUE(inFile.match(QString::fromUtf8(readFile(file))).hasMatch()) << readFile(file).toStdString();
 }
 
 TEST_F(ConnectionLog, FiveHundredLinesEmptyTheField)
@@ -41,7 +44,9 @@ TEST_F(ConnectionLog, FiveHundredLinesEmptyTheField)
         doc->Log_Connection("riga\r", 2);
     const QString name = QFileInfo(doc->connectionLogPath(QDate::currentDate())).fileName();
     EXPECT_EQ(doc->ED_Log.text(), "[Prior log entries has been saved to file named \"" + name + "\"]\r\r");
-    EXPECT_EQ(readFile(doc->connectionLogPath(QDate::currentDate())).count('\r'), 500) << "the file keeps every line";
+    const QByteArray kept = readFile(doc->connectionLogPath(QDate::currentDate()));
+    EXPECT_EQ(kept.count('\n'), 500) << "the file keeps every line";
+    EXPECT_FALSE(kept.contains('\r'));
 
     // Blocks without a time stamp never empty the field.
     doc->ED_Log.setText(QString(600, QLatin1Char('\r')));
