@@ -61,7 +61,8 @@ void Dlg_Mail::Document_WatchChanges()
                          &Pop_Interval, &Pop_Precedence, &Popup_Priority, &Menu_Subject, &PopUp_Encoding,
                          &Popup_Mailists, &PopupTags, &ContextualMenu1, &PopupFormat})
         connect(m, &PopupMenu::change, this, changed);
-    for (CheckBox *c : {&CheckCustom, &Check_ReturnRecept})
+    // The log option is saved with the document too ("LogToFile").
+    for (CheckBox *c : {&CheckCustom, &Check_ReturnRecept, &CheckLogOutput})
         connect(c, &CheckBox::action, this, changed);
     for (ListBox *l : {&LB_AddrList, &ListAttachments}) {
         connect(l, &ListBox::rowsInserted, this, changed);

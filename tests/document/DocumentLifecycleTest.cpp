@@ -78,6 +78,8 @@ TEST_F(DocumentLifecycle, EditsMarkTheDocumentChanged)
         [](Dlg_Mail *w) { w->ED_SMTPHostAdress.setText("smtp.example.org"); },
         [](Dlg_Mail *w) { w->Popup_Priority.setListIndex(0); },
         [](Dlg_Mail *w) { w->Check_ReturnRecept.click(); },
+        [](Dlg_Mail *w) { w->CheckLogOutput.click(); }, // ticked
+        [](Dlg_Mail *w) { w->CheckLogOutput.click(); }, // and unticked
         [](Dlg_Mail *w) { w->LB_AddrList.addFolder({"", "A", "", "a@example.org"}); },
         [](Dlg_Mail *w) { w->ED_Body.setAlignment(0, StyledTextField::AlignCenter); },
     };
