@@ -97,6 +97,25 @@ void writeLines(const QString &path, const QStringList &lines)
     TextFile::writeAtomically(path, out);
 }
 
+QString withoutPrefixes(const QString &subject, const KeyedList &prefixes)
+{
+    // Only prefixes in front go: the same text further on belongs to the
+    // subject, and a prefix with no text matches nothing.
+    qsizetype start = 0;
+    for (bool found = true; found;) {
+        found = false;
+        for (qsizetype k = 0; k < prefixes.count() && !found; ++k) {
+            const QString text = prefixes.value(k).section(QLatin1Char('\t'), 1, 1);
+            if (!text.isEmpty() &&
+                QStringView(subject).mid(start).startsWith(text + QLatin1Char(' '), Qt::CaseInsensitive)) {
+                start += text.size() + 1;
+                found = true;
+            }
+        }
+    }
+    return subject.mid(start);
+}
+
 } // namespace
 
 QString Dlg_Mail::accountsFilePath() const { return main().Folder_Prefs + QStringLiteral("/Accounts"); }
@@ -317,9 +336,32 @@ void Dlg_Mail::Pop_accounts_Change()
     } else if (i == n - 2) {
         Dlg_NewAccount dlg(main());
         main().ShowDialog(dlg, this, true);
-        const QString name = main().NewAccountName;
+        // Cut as the file's field will be, so menu and file agree on the name.
+        const QString name = TextFile::cutAtLineEndOrTab(main().NewAccountName);
+        const qsizetype existing = name.isEmpty() ? -1 : SMTP_Accounts.indexOf(name);
         if (name.isEmpty()) {
             selectQuietly(-1);
+        } else if (existing >= 0) {
+            // One entry per name: the preset of that name takes the controls,
+            // keeping its own spelling and its place in the menu.
+            Dlg_AlertReplaceAccount ask(main());
+            main().ShowDialog(ask, this, true);
+            if (!main().Replace_Account) {
+                selectQuietly(CurrentAccountRow);
+            } else {
+                const QString kept = SMTP_Accounts.key(existing);
+                SMTP_Accounts.add(kept, Account_BuildLine(kept));
+                SaveAccounts();
+                int row = -1;
+                for (int r = 0; r < n - 3 && row < 0; ++r)
+                    if (Pop_accounts.text(r).compare(kept, Qt::CaseInsensitive) == 0)
+                        row = r;
+                selectQuietly(-1);
+                if (row >= 0) {
+                    Pop_accounts.setListIndex(row);
+                    return; // that choice did the rest
+                }
+            }
         } else {
             // The preset is stored before its entry is chosen, so choosing it
             // loads what the controls already show.
@@ -431,15 +473,9 @@ void Dlg_Mail::Menu_Subject_Change()
         }
     } else if (i < Menu_Subject.listCount() - 3) {
         DocHasChanged = true;
-        QString subject = ED_Subject.text();
-        for (qsizetype k = 0; k < Prefixes.count(); ++k) {
-            const QString text = Prefixes.value(k).section(QLatin1Char('\t'), 1, 1) + QLatin1Char(' ');
-            const qsizetype at = subject.indexOf(text, 0, Qt::CaseInsensitive);
-            if (at >= 0)
-                subject.remove(at, text.size());
-        }
         const QString chosen = Prefixes.lookup(choice).section(QLatin1Char('\t'), 1, 1);
-        ED_Subject.setText(chosen + QLatin1Char(' ') + subject);
+        const QString subject = withoutPrefixes(ED_Subject.text(), Prefixes);
+        ED_Subject.setText(chosen.isEmpty() ? subject : chosen + QLatin1Char(' ') + subject);
         CurrentPrefix = choice;
         CurrentPrefixRow = i;
     }

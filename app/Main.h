@@ -235,6 +235,7 @@ public:
     // Answers of the small dialogs.
     QString NewAccountName;
     bool Delete_Account = false;
+    bool Replace_Account = false;
     QString NewPrefixName;
     QString NewPrefix;
     QString PresetName;

@@ -44,6 +44,14 @@ Dlg_AlertDeleteAccount::Dlg_AlertDeleteAccount(Main &main, QObject *parent)
 {
 }
 
+Dlg_AlertReplaceAccount::Dlg_AlertReplaceAccount(Main &main, QObject *parent)
+    : ConfirmDialog(QStringLiteral("Dlg_AlertReplaceAccount"),
+                    QStringLiteral("Esiste già un account con questo nome. Vuoi sostituirlo?"), main.Replace_Account,
+                    parent)
+{
+    PB_Ok.setCaption(QStringLiteral("Sostituisci"));
+}
+
 Dlg_NewPrefix::Dlg_NewPrefix(Main &main, QObject *parent)
     : DialogModel(QStringLiteral("Dlg_NewPrefix"), parent), m_main(main)
 {

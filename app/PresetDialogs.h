@@ -49,6 +49,13 @@ public:
     explicit Dlg_AlertDeleteAccount(Main &main, QObject *parent = nullptr);
 };
 
+// Asked when a new preset is given the name of one that exists already.
+class Dlg_AlertReplaceAccount : public ConfirmDialog {
+    Q_OBJECT
+public:
+    explicit Dlg_AlertReplaceAccount(Main &main, QObject *parent = nullptr);
+};
+
 class Dlg_NewPrefix : public DialogModel {
     Q_OBJECT
 public:

@@ -212,6 +212,79 @@ TEST_F(AccountPresets, UpdateMovesThePresetToTheEndAndRemoveClearsTheControls)
     EXPECT_EQ(doc->Pop_accounts.listIndex(), -1);
 }
 
+// A name already in the menu, in any letter case, is asked about first and
+// never listed twice.
+TEST_F(AccountPresets, NewPresetUnderATakenNameAsksBeforeReplacing)
+{
+    struct Case {
+        const char *typed;
+        bool replace;
+    };
+    const Case cases[] = {{"UFFICIO", true}, {"ufficio", false}, {"Ufficio\tcoda", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeFile(prefsFile("Accounts"), "Ufficio\tvecchio\nAltro\tb\n");
+        Dlg_Mail *doc = openDocument();
+        choose(doc, "Altro");
+        doc->ED_AccountID.setText("nuovo");
+        nameNextAccount(c.typed);
+        QString asked;
+        presenter.onDialog("Dlg_AlertReplaceAccount", [&](DialogModel &d) {
+            auto &dlg = static_cast<Dlg_AlertReplaceAccount &>(d);
+            asked = dlg.ST_Message.text() + " | " + dlg.PB_Ok.caption() + " | " + dlg.PB_Cancel.caption();
+            (c.replace ? dlg.PB_Ok : dlg.PB_Cancel).push();
+        });
+        choose(doc, "Registra il nuovo Account col nome...");
+
+        EXPECT_EQ(asked, "Esiste già un account con questo nome. Vuoi sostituirlo? | Sostituisci | Annulla");
+        QStringList names;
+        for (int i = 0; i < doc->Pop_accounts.listCount() - 3; ++i)
+            names << doc->Pop_accounts.text(i);
+        EXPECT_EQ(names, (QStringList{"Ufficio", "Altro"}));
+        if (c.replace) {
+            EXPECT_EQ(accountLines().size(), 2);
+            EXPECT_TRUE(accountLines().value(0).startsWith("Ufficio\tnuovo\t")) << accountLines().join(" / ").toStdString();
+            EXPECT_EQ(doc->Pop_accounts.currentText(), "Ufficio");
+            EXPECT_EQ(doc->CurrentAccount, "Ufficio");
+            EXPECT_EQ(doc->ED_AccountID.text(), "nuovo");
+        } else {
+            EXPECT_EQ(accountLines(), (QStringList{"Ufficio\tvecchio", "Altro\tb"}));
+            EXPECT_EQ(doc->Pop_accounts.currentText(), "Altro") << "the preset chosen before stays chosen";
+        }
+        EXPECT_FALSE(doc->Push_Update.enabled());
+        // What the file holds comes back as one entry per name.
+        Dlg_Mail *other = openDocument();
+        EXPECT_EQ(other->Pop_accounts.listCount(), 5);
+    }
+}
+
+// Prefixes come off the front of the subject only, and one without text
+// takes nothing off.
+TEST_F(AccountPresets, PrefixesNeverChangeTheRestOfTheSubject)
+{
+    writeFile(prefsFile("Prefixes"), "News\t[News]\nVuoto\t\nPress Release\t[PR]\n");
+    Dlg_Mail *doc = openDocument();
+    struct Case {
+        const char *subject;
+        const char *chosen;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Offerta speciale", "News", "[News] Offerta speciale"},
+        {"Offerta  doppia", "Press Release", "[PR] Offerta  doppia"},
+        {"Offerta [PR] speciale", "News", "[News] Offerta [PR] speciale"},
+        {"[pr] Offerta speciale", "News", "[News] Offerta speciale"},
+        {"[News] [PR] Offerta speciale", "Press Release", "[PR] Offerta speciale"},
+        {"[News] Offerta speciale", "Vuoto", "Offerta speciale"},
+        {"Offerta speciale", "Vuoto", "Offerta speciale"},
+    };
+    for (const Case &c : cases) {
+        doc->ED_Subject.setText(c.subject);
+        doc->Menu_Subject.setListIndex(doc->Menu_Subject.indexOfText(c.chosen));
+        EXPECT_EQ(doc->ED_Subject.text(), c.expected) << c.subject << " + " << c.chosen;
+    }
+}
+
 TEST_F(AccountPresets, SubjectPrefixes)
 {
     Dlg_Mail *doc = openDocument();
