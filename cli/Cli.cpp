@@ -60,11 +60,47 @@ int cmdSend(Context &ctx, const QStringList &args);
 Dlg_Mail *readDocumentForSend(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("send"), file); }
 
 namespace {
+// The reader takes any file and keeps what it understands, so a file that is
+// no document would read as an empty one. A document is text whose lines
+// start with keys of its own; its header comes first, so the start tells.
+QString notADocument(const QString &file)
+{
+    static const char *const keys[] = {
+        "fileversion", "isoencoding", "deliveryencoding", "accountid", "smtphost", "pophost", "smtpssl",
+        "popssl", "popid", "poppassword", "from", "replyto", "name", "subject", "priority", "mailformat",
+        "encoding", "connections", "groupedby", "interval", "precedence", "defaulttoheader", "windowwidth",
+        "windowheight", "listcolumnwidths", "backgroundcolor", "opttags", "filepane", "returnrecept",
+        "customsend", "popauth", "esmtpauthtype", "logtofile", "lines", "recipients", "/body", "/style",
+        "/alignment", "/sig", "/recip", "/file", "/log"};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read");
+    const QByteArray head = f.read(64 * 1024);
+    if (head.isEmpty())
+        return QStringLiteral("is empty");
+    if (head.contains('\0'))
+        return QStringLiteral("is not a document (binary data or UTF-16 text)");
+    QByteArray text = head;
+    text.replace('\n', '\r');
+    for (const QByteArray &line : text.split('\r')) {
+        const qsizetype tab = line.indexOf('\t');
+        const QByteArray key = (tab < 0 ? line : line.left(tab)).toLower();
+        for (const char *k : keys)
+            if (key == k)
+                return {};
+    }
+    return QStringLiteral("is not a Quilmar Mailer document");
+}
+
 // A document read into a window of its own, away from the recent documents.
 Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file)
 {
     if (!QFileInfo(file).isFile()) {
         ctx.err << "qlm " << command << ": no such document: " << file << Qt::endl;
+        return nullptr;
+    }
+    if (const QString why = notADocument(file); !why.isEmpty()) {
+        ctx.err << "qlm " << command << ": " << file << ' ' << why << Qt::endl;
         return nullptr;
     }
     Main &m = ctx.main();
@@ -95,7 +131,12 @@ int cmdInfo(Context &ctx, const QStringList &args)
             << "format\t" << doc->PopupFormat.currentText() << '\n'
             << "account host\t" << doc->ED_SMTPHostAdress.text() << '\n'
             << "recipients\t" << doc->LB_AddrList.rowCount() << '\n'
-            << "attachments\t" << doc->ListAttachments.rowCount() << Qt::endl;
+            << "attachments\t" << doc->ListAttachments.rowCount() << '\n';
+    // The files a run would send, so a document from someone else can be
+    // looked at before it sends anything of this computer's.
+    for (int r = 0; r < doc->ListAttachments.rowCount(); ++r)
+        ctx.out << "attachment\t" << doc->ListAttachments.cell(r, Dlg_Mail::AttColFile) << '\n';
+    ctx.out.flush();
     return 0;
 }
 
@@ -232,6 +273,8 @@ int cmdPreview(Context &ctx, const QStringList &args)
                 << Qt::endl;
         return 1;
     }
+    // The recipients counted as a run counts them ("Totale destinatari").
+    doc->Mail_PrepareRCPTList(Dlg_Mail::ModeRun);
     const QList<int> rows = doc->Mail_RunRecipientRows();
     if (number > rows.size()) {
         ctx.err << "qlm preview: no recipient " << number << ": a run would send to " << rows.size() << Qt::endl;

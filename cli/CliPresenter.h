@@ -22,6 +22,11 @@ public:
 
     // Makes Ctrl+C set the cancel request instead of ending the program.
     static void installInterruptHandler();
+    // The same for SIGTERM and SIGHUP (a logout, a service stop), for work
+    // that must end by its own cancel to keep what it did.
+    static void installStopHandlers();
+    // The signal that last asked to cancel, 0 for none.
+    static int lastSignal();
 
 private:
     QTextStream &m_err;

@@ -12,8 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslSocket>
+#include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -43,14 +46,150 @@ QString passwordFromOutside(const QString &passwordFile, QTextStream &err, bool 
     return qEnvironmentVariable("QLM_PASSWORD");
 }
 
-void drawProgress(QTextStream &err, const Dlg_Mail &doc, bool final)
+// The run's own figures, as the run wrote them ("sent/refused/total") before
+// the report stage, which counts a recipient of its own.
+struct RunCounts {
+    int sent = 0;
+    int refused = 0;
+    int total = 0;
+    int unsent() const { return qMax(0, total - sent - refused); }
+};
+
+RunCounts runCounts(const Dlg_Mail &doc)
 {
-    const int total = doc.SMTP_TotalRecipients;
+    const QStringList parts = doc.DeliveryStatus.split(QLatin1Char('/'));
+    return {parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()};
+}
+
+QString signalName(int sig)
+{
+    switch (sig) {
+    case SIGINT:
+        return QStringLiteral("Ctrl+C");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(sig);
+    }
+}
+
+// Refuses a run whose statuses could not be written afterwards. The save
+// writes the new file beside the document under the document's name and a
+// suffix, then renames it over the document: both the file and its folder
+// must take a write, and the longer name must be possible. Trying those
+// steps holds for any user (root too) and any reason (permissions, a
+// read-only file system, a name too long).
+bool statusesCanBeWritten(const QString &file, QString &why)
+{
+    const QFileInfo info(file);
+    if (!info.isWritable()) {
+        why = QStringLiteral("the file is not writable");
+        return false;
+    }
+    QTemporaryFile probe(file + QStringLiteral(".XXXXXX"));
+    // The name asked for makes the file exist under it, as the save's does.
+    if (!probe.open() || probe.fileName().isEmpty() || !QFileInfo::exists(probe.fileName())) {
+        why = QStringLiteral("no new file can be made beside it: ") + probe.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString progressLine(const Dlg_Mail &doc)
+{
+    const int total = doc.Report_TotalRecipients;
     const int sent = doc.SMTP_TotalMailSent;
     const int width = 30;
-    const int filled = total > 0 ? int(qint64(width) * sent / total) : 0;
-    err << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' ')) << "] " << sent
-        << '/' << total << "  " << doc.StatusMessage.text().left(40).leftJustified(40);
+    const int filled = total > 0 ? int(std::clamp<qint64>(qint64(width) * sent / total, 0, width)) : 0;
+    return QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char(' ')) +
+           QStringLiteral("] %1/%2  ").arg(sent).arg(total) + doc.StatusMessage.text().left(40).leftJustified(40);
+}
+
+RunTrouble::RunTrouble(Dlg_Mail &doc) : m_doc(doc)
+{
+    m_onStatus = QObject::connect(&doc.StatusMessage, &StaticText::changed, &doc, [this] { statusChanged(); });
+    m_onLog = QObject::connect(&doc.ED_Log, &TextField::textChanged, &doc, [this] { logChanged(); });
+}
+
+RunTrouble::~RunTrouble()
+{
+    QObject::disconnect(m_onStatus);
+    QObject::disconnect(m_onLog);
+}
+
+QString RunTrouble::reason() const { return m_last.isEmpty() ? m_timeOut : m_last; }
+
+// The report stage is left out: its troubles are not why recipients were
+// left unsent.
+bool RunTrouble::watching() const { return m_doc.isRunning() && m_doc.Report_Stage == 0; }
+
+void RunTrouble::statusChanged()
+{
+    const QString &text = m_doc.StatusMessage.text();
+    if (!watching() || text == m_lastStatus)
+        return;
+    m_lastStatus = text;
+    if (!text.startsWith(QLatin1String("Error"), Qt::CaseInsensitive))
+        return;
+    m_last = m_reply.isEmpty() ? text : text + QStringLiteral(" (server: ") + m_reply + QLatin1Char(')');
+    m_reply.clear();
+}
+
+void RunTrouble::logChanged()
+{
+    const QString &text = m_doc.ED_Log.text();
+    if (text.size() < m_seen)
+        m_seen = 0; // the field was emptied to keep it short
+    // Only whole lines: the rest waits for its line end.
+    const qsizetype end = text.lastIndexOf(QLatin1Char('\r'));
+    if (end < m_seen)
+        return;
+    const QStringView fresh = QStringView(text).mid(m_seen, end - m_seen);
+    m_seen = end + 1;
+    if (!watching())
+        return;
+    for (const QStringView line : fresh.split(QLatin1Char('\r')))
+        logLine(line);
+}
+
+void RunTrouble::logLine(QStringView line)
+{
+    // "[NN] M/D HH:MM:SS " before what a connection wrote.
+    if (line.startsWith(QLatin1Char('['))) {
+        const qsizetype close = line.indexOf(QLatin1String("] "));
+        const qsizetype date = close < 0 ? -1 : line.indexOf(QLatin1Char(' '), close + 2);
+        const qsizetype time = date < 0 ? -1 : line.indexOf(QLatin1Char(' '), date + 1);
+        if (time > 0)
+            line = line.mid(time + 1);
+    }
+    line = line.trimmed();
+    if (line.startsWith(QLatin1String("*** "))) {
+        // A time-out follows what went wrong, or is all there is to say.
+        const QString problem = line.mid(4).toString();
+        if (problem.contains(QLatin1String("TIME-OUT"))) {
+            m_timeOut = problem;
+        } else {
+            m_last = problem;
+            m_reply.clear();
+        }
+        return;
+    }
+    const bool refusal = line.size() >= 4 && (line.at(0) == QLatin1Char('4') || line.at(0) == QLatin1Char('5')) &&
+                         line.at(1).isDigit() && line.at(2).isDigit() &&
+                         (line.at(3) == QLatin1Char(' ') || line.at(3) == QLatin1Char('-'));
+    if (refusal)
+        m_reply = line.toString();
+}
+
+namespace {
+
+void drawProgress(QTextStream &err, const Dlg_Mail &doc, bool final)
+{
+    err << '\r' << progressLine(doc);
     if (final)
         err << '\n';
     err.flush();
@@ -97,16 +236,32 @@ int cmdSend(Context &ctx, const QStringList &args)
         doc->ED_POPPassword.setText(password);
     }
 
+    if (!test) {
+        QString why;
+        if (!statusesCanBeWritten(doc->Mailfile, why)) {
+            ctx.err << "qlm send: the statuses could not be written back to " << file << " (" << why
+                    << "); nothing was sent" << Qt::endl;
+            return 1;
+        }
+    }
+
     const bool wasTest = doc->CK_TestMode.value();
     doc->CK_TestMode.setValue(test);
     CliPresenter::installInterruptHandler();
+    // A logout or a service stop ends the run as Ctrl+C does, so what was
+    // sent is written back before the program goes.
+    CliPresenter::installStopHandlers();
+    RunTrouble trouble(*doc);
 
     QEventLoop loop;
     QObject::connect(doc, &Dlg_Mail::runEnded, &loop, &QEventLoop::quit);
     const bool tty = isatty(fileno(stderr)) != 0 && !json;
     QTimer poll;
+    // Mail_Send gives the event loop turns before its run is set up; a cancel
+    // taken then would be undone by the set-up, so it waits for the run.
+    bool started = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ctx.presenter.userCancelled() && doc->isRunning())
+        if (started && doc->isRunning() && ctx.presenter.userCancelled())
             doc->Mail_CancelCommand();
         if (tty && doc->isRunning())
             drawProgress(ctx.err, *doc, false);
@@ -121,6 +276,7 @@ int cmdSend(Context &ctx, const QStringList &args)
     clock.start();
     doc->SendRetries = 0;
     doc->Mail_Send(test ? Dlg_Mail::ModeTest : Dlg_Mail::ModeRun, true);
+    started = true;
     if (doc->isRunning())
         loop.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -135,12 +291,16 @@ int cmdSend(Context &ctx, const QStringList &args)
         return 1;
     }
 
+    const RunCounts counts = runCounts(*doc);
     if (json) {
         QJsonObject o{{QStringLiteral("client"), QStringLiteral("qlm")},
-                      {QStringLiteral("messages"), doc->SMTP_TotalMailSent},
+                      {QStringLiteral("messages"), counts.sent},
+                      {QStringLiteral("recipients"), counts.total},
+                      {QStringLiteral("refused"), counts.refused},
+                      {QStringLiteral("unsent"), counts.unsent()},
                       {QStringLiteral("connections"), doc->Delivery_Connections()},
                       {QStringLiteral("seconds"), seconds},
-                      {QStringLiteral("msgs_per_s"), seconds > 0 ? doc->SMTP_TotalMailSent / seconds : 0.0}};
+                      {QStringLiteral("msgs_per_s"), seconds > 0 ? counts.sent / seconds : 0.0}};
         ctx.out << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
     } else {
         QString report = doc->Report_Body;
@@ -161,11 +321,21 @@ int cmdSend(Context &ctx, const QStringList &args)
         m.Prefs_SaveAddressList = saveList;
         if (!saved)
             ctx.err << "qlm send: the statuses could not be written to " << file << Qt::endl;
-        ok = saved && doc->SMTP_TotalMailSent == doc->SMTP_TotalRecipients;
+        ok = saved && counts.sent == counts.total;
     }
-    if (!ok && doc->SMTP_TotalMailSent < doc->SMTP_TotalRecipients)
-        ctx.err << "qlm send: " << (doc->SMTP_TotalRecipients - doc->SMTP_TotalMailSent - doc->Report_ErrorCount)
-                << " not sent, " << doc->Report_ErrorCount << " refused" << Qt::endl;
+
+    const bool leftOver = test ? !ok : counts.sent < counts.total;
+    if (leftOver) {
+        if (test)
+            ctx.err << "qlm send: the test message was not sent" << Qt::endl;
+        else
+            ctx.err << "qlm send: " << counts.unsent() << " not sent, " << counts.refused << " refused" << Qt::endl;
+        if (doc->isCancelled && CliPresenter::lastSignal() != 0)
+            ctx.err << "qlm send: cancelled by " << signalName(CliPresenter::lastSignal()) << Qt::endl;
+        const QString reason = trouble.reason();
+        if (!reason.isEmpty())
+            ctx.err << "qlm send: " << reason << Qt::endl;
+    }
     return ok ? 0 : 1;
 }
 

@@ -96,6 +96,7 @@ void Dlg_Mail::Mail_Send(int mode, bool check)
     Interface_ShowStatusMessage(QStringLiteral("Inattivo..."), StatusNormal, false);
 
     Mail_PrepareRCPTList(mode);
+    Report_TotalRecipients = SMTP_TotalRecipients;
     SMTP_TotalMailSent = 0;
 
     if (check && !Mail_CheckData()) {
@@ -656,13 +657,13 @@ void Dlg_Mail::Mail_CreateReport()
         labelled(QStringLiteral("Per un totale di"), QStringLiteral("Email di prova"));
     else
         labelled(QStringLiteral("Per un totale di"),
-                 QStringLiteral("%1 destinatari(o)").arg(NumberFormat::grouped(SMTP_TotalRecipients)) +
-                     QStringLiteral(" [") + NumberFormat::grouped(SMTP_TotalRecipients) + QLatin1Char('/') +
+                 QStringLiteral("%1 destinatari(o)").arg(NumberFormat::grouped(Report_TotalRecipients)) +
+                     QStringLiteral(" [") + NumberFormat::grouped(Report_TotalRecipients) + QLatin1Char('/') +
                      NumberFormat::grouped(LB_AddrList.rowCount()) + QLatin1Char(']'));
     labelled(QStringLiteral("Inviati"), NumberFormat::grouped(SMTP_TotalMailSent));
     labelled(QStringLiteral("Non riusciti"),
              NumberFormat::grouped(Report_ErrorCount) + QStringLiteral(" (non comprende le email non consegnate)"));
-    const int unsent = SMTP_TotalRecipients - SMTP_TotalMailSent - Report_ErrorCount;
+    const int unsent = Report_TotalRecipients - SMTP_TotalMailSent - Report_ErrorCount;
     if (unsent >= 1)
         labelled(QStringLiteral("Ma"), (isCancelled ? QStringLiteral("%1 non inviati [Invio annullato dall'utente]")
                                                     : QStringLiteral("%1 non inviati [Connessione interrotta dal server]"))
@@ -694,7 +695,7 @@ void Dlg_Mail::Mail_CreateReport()
     Report_Body = r;
     m_reportBuilt = true;
 
-    DeliveryStatus = QStringLiteral("%1/%2/%3").arg(SMTP_TotalMailSent).arg(Report_ErrorCount).arg(SMTP_TotalRecipients);
+    DeliveryStatus = QStringLiteral("%1/%2/%3").arg(SMTP_TotalMailSent).arg(Report_ErrorCount).arg(Report_TotalRecipients);
 }
 
 } // namespace qlm

@@ -136,6 +136,9 @@ public:
     QDateTime Report_StartDate;
     QDateTime Report_EndDate;
     int Report_ErrorCount = 0;
+    // The run's own recipients: the report stage sets SMTP_TotalRecipients to
+    // its single line, and the run's figures must outlive that.
+    int Report_TotalRecipients = 0;
     int Report_ConnectionDropsCount = 0;
     int Report_ConnectionStreamsCount = 0;
     QString Report_Body;

@@ -57,6 +57,64 @@ TEST(QlmDocumentCommands, ConvertWritesTheCurrentFormat)
     EXPECT_EQ(qlmIn(home, {"convert", in}).status, 2);
 }
 
+TEST(QlmDocumentCommands, InfoAndConvertRefuseWhatIsNoDocument)
+{
+    qlm::test::TempHome home;
+    QByteArray utf16("\xff\xfe");
+    for (const QChar c : QString::fromLatin1(kLegacy)) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *says;
+    } cases[] = {
+        {"empty", QByteArray(), "is empty"},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not a document"},
+        {"UTF-16", utf16, "is not a document"},
+        {"other text", "Subject: not ours\r\n\r\nHello\r\n", "is not a Quilmar Mailer document"},
+    };
+    for (const auto &c : cases) {
+        const QString in = home.path() + "/strano.qlm";
+        const QString out = home.path() + "/uscita.qlm";
+        writeFile(in, c.bytes);
+        const QlmRun info = qlmIn(home, {"info", in});
+        EXPECT_EQ(info.status, 1) << c.what;
+        EXPECT_TRUE(info.err.contains(c.says)) << c.what << ": " << info.err.toStdString();
+        EXPECT_TRUE(info.out.isEmpty()) << c.what;
+        const QlmRun convert = qlmIn(home, {"convert", in, out});
+        EXPECT_EQ(convert.status, 1) << c.what;
+        EXPECT_TRUE(convert.err.contains(c.says)) << c.what << ": " << convert.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
+    }
+}
+
+TEST(QlmDocumentCommands, InfoListsTheFilesARunWouldSendAndNamesAMissingOne)
+{
+    qlm::test::TempHome home;
+    const QString first = home.path() + "/allegati/listino.pdf";
+    const QString second = home.path() + "/.ssh/id_rsa";
+    writeFile(first, "%PDF-1.4");
+    writeFile(second, "chiave");
+    auto fileLine = [](const QString &name, const QString &path) {
+        return "/file\t" + name.toUtf8() + "\t" + path.toUtf8().toBase64() + "\r";
+    };
+    const QString doc = home.path() + "/ricevuto.qlm";
+    writeFile(doc, kLegacy + fileLine("listino.pdf", first) + fileLine("id_rsa", second));
+    const QlmRun r = qlmIn(home, {"info", doc});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.text().endsWith("attachments\t2\nattachment\t" + first + "\nattachment\t" + second + "\n"))
+        << r.text().toStdString();
+
+    const QString gone = home.path() + "/perso.qlm";
+    writeFile(gone, kLegacy + fileLine("sparito.zip", home.path() + "/sparito.zip"));
+    for (const char *command : {"info", "send"}) {
+        const QlmRun missing = qlmIn(home, {command, gone});
+        EXPECT_TRUE(missing.err.contains("sparito.zip")) << command << ": " << missing.err.toStdString();
+    }
+}
+
 TEST(QlmDocumentCommands, ConvertKeepsAPasswordOnlyWhereItSurvives)
 {
     qlm::test::TempHome home;

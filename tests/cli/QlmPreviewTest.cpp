@@ -17,7 +17,8 @@ protected:
 
     // Four recipients, of which a run sends to Anna and Carla; a plain-text
     // message with one binary attachment, uuencoded.
-    QString saveDocument(const QString &name, int format)
+    QString saveDocument(const QString &name, int format,
+                         const QString &body = QStringLiteral("Ciao [Nome],\r.punto all'inizio\r..e due\rfine"))
     {
         QDir().mkpath(home.path() + QStringLiteral("/docs"));
         main->Prefs_SaveAddressList = 1;
@@ -30,7 +31,7 @@ protected:
         d->PopUp_Encoding.setListIndex(1);
         d->ED_Body.setText(format == Dlg_Mail::FormatWebPage
                                ? QStringLiteral("https://example.org/offerta\r")
-                               : QStringLiteral("Ciao [Nome],\r.punto all'inizio\r..e due\rfine"));
+                               : body);
         const struct {
             const char *first, *surname, *email;
             bool ticked;
@@ -117,6 +118,18 @@ for p in msg.walk():
     EXPECT_TRUE(parsed.contains("file dati.bin same\n"));
 }
 
+TEST_F(QlmPreview, CountsTheRecipientsAsTheRunDoes)
+{
+    // Anna and Carla are sent to: two, whichever of them is shown.
+    const QString doc =
+        saveDocument("totale.qlm", Dlg_Mail::FormatPlain, QStringLiteral("Ciao [Nome], uno di [Totale destinatari]."));
+    for (const char *n : {"1", "2"}) {
+        const qlm::test::QlmRun r = qlm({"preview", doc, "--recipient", n, "--eml"});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(", uno di 2=2E\r\n")) << n << "\n" << r.out.toStdString();
+    }
+}
+
 TEST_F(QlmPreview, RefusesWhatItCannotShow)
 {
     const QString doc = saveDocument("offerta.qlm", Dlg_Mail::FormatPlain);
@@ -150,6 +163,7 @@ TEST_F(QlmPreview, RefusesWhatItCannotShow)
     const qlm::test::QlmRun r = qlm({"preview", gone, "--recipient", "1", "--eml"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("attachment")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("dati.bin")) << "names the file: " << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
 
     const qlm::test::QlmRun help = qlm({"help", "preview"});
