@@ -436,7 +436,7 @@ void Main::setSecretStore(std::unique_ptr<SecretStore> store) { m_secrets = std:
 
 void Main::warnIfSecretsAreNotKept(Dlg_Mail *doc)
 {
-    if (m_warnedAboutSecrets || !doc || !dynamic_cast<MemorySecretStore *>(&secretStore()))
+    if (m_warnedAboutSecrets || !doc || secretStore().persistent())
         return;
     m_warnedAboutSecrets = true;
     doc->Interface_ShowStatusMessage(

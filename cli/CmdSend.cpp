@@ -321,6 +321,8 @@ int cmdSend(Context &ctx, const QStringList &args)
         m.Prefs_SaveAddressList = saveList;
         if (!saved)
             ctx.err << "qlm send: the statuses could not be written to " << file << Qt::endl;
+        else if (doc->Document_PasswordInFile)
+            ctx.err << "qlm send: no keyring took the password, so it stays written in " << file << Qt::endl;
         ok = saved && counts.sent == counts.total;
     }
 

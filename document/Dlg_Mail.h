@@ -406,6 +406,9 @@ public:
     bool Document_WriteTo(QIODevice &out);
     // The secret-store key of the password: user name "@" POP host (SMTP host without one).
     QString Document_SecretKey() const;
+    // The file last read or written holds the password itself (older files;
+    // saves where no keyring took it). Such a file never loses it.
+    bool Document_PasswordInFile = false;
 
     // The set-up every document window runs once, before it is used.
     void Document_OpenWindow();

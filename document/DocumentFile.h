@@ -23,8 +23,9 @@ int fieldCount(const QString &text);
 QString upgradeColumnWidths(const QString &value);
 // "/style" hexadecimal text as bytes; odd or foreign characters never fail.
 QByteArray hexToBytes(const QByteArray &hex);
-// Writes the document; progress may be null. False when the device refused bytes.
-bool write(Dlg_Mail &doc, QIODevice &out, ProgressWindow *progress);
+// Writes the document; progress may be null. False when the device refused
+// bytes. The file holds `password` only when it is given: the keyring keeps it.
+bool write(Dlg_Mail &doc, QIODevice &out, ProgressWindow *progress, const QString &password = QString());
 
 } // namespace DocumentFile
 } // namespace qlm

@@ -19,6 +19,9 @@ public:
 
     // Whether the store answers at all.
     virtual bool available() = 0;
+    // Whether what it keeps is still there after the program ends; a
+    // password that only lives in memory must not leave its file.
+    virtual bool persistent() const { return true; }
     // nullopt when nothing is stored under the key or the store is away.
     virtual std::optional<QString> read(const QString &kind, const QString &key) = 0;
     // Replaces whatever was stored under the key.
@@ -33,6 +36,7 @@ public:
 class MemorySecretStore : public SecretStore {
 public:
     bool available() override { return true; }
+    bool persistent() const override { return false; }
     std::optional<QString> read(const QString &kind, const QString &key) override;
     bool write(const QString &kind, const QString &key, const QString &secret) override;
     bool remove(const QString &kind, const QString &key) override;

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace qlm;
 using qlm::test::readFile;
 using qlm::test::writeFile;
@@ -413,9 +415,82 @@ TEST_F(DocumentFileTest, PasswordComesFromTheSecretStoreOrAnOlderFile)
     EXPECT_EQ(fromStore->ED_POPPassword.text(), "dal-portachiavi");
     Dlg_Mail *older = load("SMTPHost\tsmtp.example.org\rPOPID\tmario\rPOPPassword\tnel-file\r", "old.qlm");
     EXPECT_EQ(older->ED_POPPassword.text(), "nel-file");
-    // Saved again, the file no longer holds it.
-    EXPECT_TRUE(save(older).contains("\rPOPPassword\t\r"));
-    EXPECT_EQ(secrets->read("document", "mario@smtp.example.org"), std::optional<QString>("nel-file"));
+}
+
+// A keyring as far as a document can tell: what it keeps outlives the
+// program, unless it refuses everything.
+class StandInKeyring : public SecretStore {
+public:
+    explicit StandInKeyring(bool refuses) : m_refuses(refuses) {}
+    bool available() override { return !m_refuses; }
+    std::optional<QString> read(const QString &kind, const QString &key) override
+    {
+        return m_refuses ? std::nullopt : m_kept.read(kind, key);
+    }
+    bool write(const QString &kind, const QString &key, const QString &secret) override
+    {
+        return !m_refuses && m_kept.write(kind, key, secret);
+    }
+    bool remove(const QString &kind, const QString &key) override { return !m_refuses && m_kept.remove(kind, key); }
+
+private:
+    MemorySecretStore m_kept;
+    bool m_refuses;
+};
+
+// A file that holds its password keeps it unless a keyring takes it over.
+TEST_F(DocumentFileTest, APasswordHeldInTheFileIsNeverDropped)
+{
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<SecretStore>()> store; // none: the memory store of a desktop without keyring
+        bool keptInFile;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"no keyring", nullptr, true, "Nessun portachiavi disponibile: la password resta scritta nel documento."},
+        {"a keyring", [] { return std::make_unique<StandInKeyring>(false); }, false, ""},
+        {"a keyring that refuses", [] { return std::make_unique<StandInKeyring>(true); }, true,
+         "Il portachiavi non ha preso la password: resta scritta nel documento."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        SecretStore *store = secrets;
+        if (c.store) {
+            auto own = c.store();
+            store = own.get();
+            main->setSecretStore(std::move(own));
+            secrets = nullptr;
+        }
+        Dlg_Mail *older = load("SMTPHost\tsmtp.example.org\rPOPID\tmario\rPOPPassword\tnel-file\r", "old.qlm");
+        ASSERT_TRUE(loaded);
+        const QByteArray saved = save(older);
+        EXPECT_TRUE(saved.contains(c.keptInFile ? "\rPOPPassword\tnel-file\r" : "\rPOPPassword\t\r"));
+        EXPECT_EQ(older->Document_PasswordInFile, c.keptInFile);
+        EXPECT_EQ(older->StatusMessage.text(), c.status);
+        if (!c.keptInFile) {
+            EXPECT_EQ(store->read("document", "mario@smtp.example.org"), std::optional<QString>("nel-file"));
+        }
+
+        // The next run of the program, with nothing in memory, reads it from
+        // the file and keeps it there through another save.
+        if (c.keptInFile) {
+            start();
+            Dlg_Mail *again = load(saved, "again.qlm");
+            EXPECT_EQ(again->ED_POPPassword.text(), "nel-file");
+            EXPECT_TRUE(save(again, "again-out.qlm").contains("\rPOPPassword\tnel-file\r"));
+        }
+    }
+
+    // A password typed into a document is not written into its file.
+    start();
+    Dlg_Mail *fresh = newDoc();
+    fresh->ED_POPAccountID.setText("mario");
+    fresh->ED_SMTPHostAdress.setText("smtp.example.org");
+    fresh->ED_POPPassword.setText("digitata");
+    EXPECT_FALSE(save(fresh).contains("digitata"));
+    EXPECT_FALSE(fresh->Document_PasswordInFile);
 }
 
 TEST_F(DocumentFileTest, NastyInputsLoadWhatTheyCan)

@@ -100,6 +100,7 @@ TEST(SecretStore, MemoryStoreBehavesAsAStore)
 {
     MemorySecretStore store;
     EXPECT_TRUE(store.available());
+    EXPECT_FALSE(store.persistent()) << "what it keeps ends with the program";
     expectBehavesAsAStore(store);
 }
 
@@ -120,6 +121,7 @@ TEST_F(SecretServiceInner, BehavesAsAStore)
 {
     SecretServiceStore store;
     ASSERT_TRUE(store.available());
+    EXPECT_TRUE(store.persistent());
     expectBehavesAsAStore(store);
     EXPECT_NE(dynamic_cast<SecretServiceStore *>(makeDefaultSecretStore().get()), nullptr);
 }
