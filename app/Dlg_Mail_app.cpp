@@ -235,6 +235,7 @@ void Dlg_Mail::Interface_LoadAccounts()
         TextFile::writeAtomically(path, QByteArray());
 
     SMTP_Accounts.clear();
+    m_accountPasswordsInFile.clear();
     QString text;
     TextFile::readUtf8(path, text);
     SecretStore &secrets = main().secretStore();
@@ -244,7 +245,9 @@ void Dlg_Mail::Interface_LoadAccounts()
         QStringList f = line.split(QLatin1Char('\t'));
         // A file of an older version still holds the password; otherwise it
         // comes from the keyring. Either way the copy in memory has it.
-        if (f.value(FPassword - 1).isEmpty() && !f.at(0).isEmpty()) {
+        if (!f.value(FPassword - 1).isEmpty())
+            m_accountPasswordsInFile.insert(f.at(0), f.at(FPassword - 1));
+        else if (!f.at(0).isEmpty()) {
             const std::optional<QString> pw = secrets.read(kSecretKind, f.at(0));
             if (pw && !pw->isEmpty()) {
                 while (f.size() < FPassword)
@@ -275,22 +278,35 @@ void Dlg_Mail::SaveAccounts()
     SecretStore &secrets = main().secretStore();
     QStringList lines;
     bool storedPassword = false;
+    bool keptInFile = false;
+    QHash<QString, QString> stillInFile;
     for (qsizetype i = 0; i < SMTP_Accounts.count(); ++i) {
         QStringList f = SMTP_Accounts.value(i).split(QLatin1Char('\t'));
         const QString name = f.at(0);
         const QString password = f.value(FPassword - 1);
-        // The password goes to the keyring, never into the file.
+        // The password goes to the keyring, never into the file. One that an
+        // older file held stays there until a lasting keyring has taken it:
+        // dropping it would lose it for good at the program's exit.
         if (password.isEmpty()) {
             secrets.remove(kSecretKind, name);
+        } else if (secrets.write(kSecretKind, name, password) && secrets.persistent()) {
+            f[FPassword - 1].clear();
+        } else if (m_accountPasswordsInFile.value(name) == password) {
+            keptInFile = true;
+            stillInFile.insert(name, password);
         } else {
-            secrets.write(kSecretKind, name, password);
             storedPassword = true;
             f[FPassword - 1].clear();
         }
         lines << f.join(QLatin1Char('\t'));
     }
     writeLines(accountsFilePath(), lines);
-    if (storedPassword)
+    m_accountPasswordsInFile = stillInFile;
+    if (keptInFile)
+        Interface_ShowStatusMessage(
+            QStringLiteral("Nessun portachiavi ha preso la password dell'account: resta scritta nel file degli account."),
+            StatusWarning, false);
+    else if (storedPassword)
         main().warnIfSecretsAreNotKept(this);
 }
 

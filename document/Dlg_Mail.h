@@ -480,6 +480,7 @@ private:
     void setUpDelivery();
     void Account_ControlChanged(TextField *singleLine);
     bool m_quietPresetMenus = false;
+    QHash<QString, QString> m_accountPasswordsInFile; // preset name -> password an older Accounts file holds
     bool m_running = false;
     bool m_reportBuilt = false;
     qsizetype m_logReturns = 0;

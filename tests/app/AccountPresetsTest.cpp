@@ -1,5 +1,6 @@
 #include "app/PresetDialogs.h"
 #include "support/MainFixture.h"
+#include "support/StandInKeyring.h"
 
 using namespace qlm;
 using qlm::test::readFile;
@@ -134,20 +135,50 @@ TEST_F(AccountPresets, NewPresetIsStoredWithoutItsPassword)
     EXPECT_EQ(other->ED_Signature.text(), "riga uno\rriga due\rriga tre");
 }
 
-TEST_F(AccountPresets, OlderFilePasswordMovesToTheKeyringOnSave)
+// An older file's password moves to a lasting keyring; with none, it stays
+// in the file rather than living in memory until the program exits.
+TEST_F(AccountPresets, OlderFilePasswordLeavesTheFileOnlyForALastingKeyring)
 {
-    writeFile(prefsFile("Accounts"),
-              presetLine({"Vecchio", "a", "h", "f", "", "", "", "2", "", "chiaro", "3", "u", "0", "0", "", "1", "0",
-                          "0", "0", "0"})
-                  .toUtf8());
-    Dlg_Mail *doc = openDocument();
-    choose(doc, "Vecchio");
-    doc->ED_From.setText("nuovo@example.org");
-    EXPECT_TRUE(doc->Push_Update.enabled());
-    doc->Push_Update.push();
-    EXPECT_FALSE(doc->Push_Update.enabled());
-    EXPECT_FALSE(readFile(prefsFile("Accounts")).contains("chiaro"));
-    EXPECT_EQ(secrets->read("account", "Vecchio").value_or(""), "chiaro");
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring ? "a keyring" : "no keyring");
+        start();
+        SecretStore *store = secrets;
+        if (keyring) {
+            auto own = std::make_unique<qlm::test::StandInKeyring>(false);
+            store = own.get();
+            main->setSecretStore(std::move(own));
+        }
+        writeFile(prefsFile("Accounts"),
+                  presetLine({"Vecchio", "a", "h", "f", "", "", "", "2", "", "chiaro", "3", "u", "0", "0", "", "1", "0",
+                              "0", "0", "0"})
+                      .toUtf8());
+        Dlg_Mail *doc = openDocument();
+        choose(doc, "Vecchio");
+        doc->ED_From.setText("nuovo@example.org");
+        EXPECT_TRUE(doc->Push_Update.enabled());
+        doc->Push_Update.push();
+        EXPECT_FALSE(doc->Push_Update.enabled());
+        const QByteArray file = readFile(prefsFile("Accounts"));
+        EXPECT_TRUE(file.contains("nuovo@example.org"));
+        EXPECT_EQ(file.contains("\tchiaro\t"), !keyring);
+        EXPECT_EQ(store->read("account", "Vecchio").value_or(""), "chiaro");
+        EXPECT_EQ(doc->StatusMessage.text().contains("resta scritta nel file degli account"), !keyring);
+
+        // A password typed for a new preset still never goes into the file.
+        doc->ED_POPPassword.setText("digitata");
+        nameNextAccount("Nuovo");
+        choose(doc, "Registra il nuovo Account col nome...");
+        EXPECT_FALSE(readFile(prefsFile("Accounts")).contains("digitata"));
+        EXPECT_EQ(readFile(prefsFile("Accounts")).contains("\tchiaro\t"), !keyring);
+
+        // The next run of the program reads the kept password back.
+        if (!keyring) {
+            start();
+            Dlg_Mail *again = openDocument();
+            choose(again, "Vecchio");
+            EXPECT_EQ(again->ED_POPPassword.text(), "chiaro");
+        }
+    }
 }
 
 TEST_F(AccountPresets, CancelledNewPresetChangesNothing)

@@ -2,6 +2,7 @@
 #include "document/DocumentFile.h"
 #include "platform/FileLock.h"
 #include "support/MainFixture.h"
+#include "support/StandInKeyring.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,6 +13,7 @@
 
 using namespace qlm;
 using qlm::test::readFile;
+using qlm::test::StandInKeyring;
 using qlm::test::writeFile;
 
 namespace {
@@ -416,27 +418,6 @@ TEST_F(DocumentFileTest, PasswordComesFromTheSecretStoreOrAnOlderFile)
     Dlg_Mail *older = load("SMTPHost\tsmtp.example.org\rPOPID\tmario\rPOPPassword\tnel-file\r", "old.qlm");
     EXPECT_EQ(older->ED_POPPassword.text(), "nel-file");
 }
-
-// A keyring as far as a document can tell: what it keeps outlives the
-// program, unless it refuses everything.
-class StandInKeyring : public SecretStore {
-public:
-    explicit StandInKeyring(bool refuses) : m_refuses(refuses) {}
-    bool available() override { return !m_refuses; }
-    std::optional<QString> read(const QString &kind, const QString &key) override
-    {
-        return m_refuses ? std::nullopt : m_kept.read(kind, key);
-    }
-    bool write(const QString &kind, const QString &key, const QString &secret) override
-    {
-        return !m_refuses && m_kept.write(kind, key, secret);
-    }
-    bool remove(const QString &kind, const QString &key) override { return !m_refuses && m_kept.remove(kind, key); }
-
-private:
-    MemorySecretStore m_kept;
-    bool m_refuses;
-};
 
 // A file that holds its password keeps it unless a keyring takes it over.
 TEST_F(DocumentFileTest, APasswordHeldInTheFileIsNeverDropped)
