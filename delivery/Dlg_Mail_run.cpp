@@ -20,6 +20,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace qlm {
 
@@ -89,6 +90,7 @@ void Dlg_Mail::Mail_Send(int mode, bool check)
     isLogLocked = false;
     Report_StartDate = QDateTime::currentDateTime();
     Report_ErrorCount = 0;
+    Report_ReplyUnknownCount = 0;
     Report_ConnectionDropsCount = 0;
     Report_ConnectionStreamsCount = 0;
     Report_TestMessagesSent = 0;
@@ -262,8 +264,28 @@ void Dlg_Mail::Mail_Prepare()
         if (code > 0)
             Log_Connection(QStringLiteral(" ~ Status: #%1: %2\r").arg(code).arg(ErrorsHandler::HTTP_Error(code)), 0);
     });
+    // A page is kept in memory whole: one that never ends is cut off at a
+    // size no real page reaches, and its headers must come within the time-out.
+    constexpr qint64 maxPage = 16 << 20;
+    connect(reply, &QNetworkReply::readyRead, this, [reply] {
+        if (reply->bytesAvailable() > maxPage) {
+            reply->setProperty("qlmFailure", QStringLiteral("pagina di oltre 16 MB"));
+            reply->abort();
+        }
+    });
+    QTimer::singleShot(m_main.Prefs_SMTPTimeOut, reply, [reply] {
+        if (reply->isRunning() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            reply->setProperty("qlmFailure", QStringLiteral("nessuna risposta valida dal server"));
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
+        const QString failure = reply->property("qlmFailure").toString();
+        if (!failure.isEmpty()) {
+            Mail_PageFetched(0, {}, {}, {}, int(QNetworkReply::UnknownContentError), failure);
+            return;
+        }
         const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const int error = code > 0 ? 0 : int(reply->error());
         Mail_PageFetched(code, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
@@ -668,6 +690,10 @@ void Dlg_Mail::Mail_CreateReport()
         labelled(QStringLiteral("Ma"), (isCancelled ? QStringLiteral("%1 non inviati [Invio annullato dall'utente]")
                                                     : QStringLiteral("%1 non inviati [Connessione interrotta dal server]"))
                                            .arg(NumberFormat::grouped(unsent)));
+    if (Report_ReplyUnknownCount >= 1)
+        labelled(QStringLiteral("Risposta sconosciuta"),
+                 QStringLiteral("%1 (inviati due volte senza risposta valida, non inviati di nuovo)")
+                     .arg(NumberFormat::grouped(Report_ReplyUnknownCount)));
     line(QString());
     labelled(QStringLiteral("Oggetto della email"), ED_Subject.text());
     static const char *const priorities[] = {"Massima", "Alta", "Normale", "Bassa", "Minima"};

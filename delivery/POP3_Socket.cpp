@@ -69,10 +69,35 @@ void POP3_Socket::onReadyRead()
     if (!m_socket || m_done)
         return;
     POP_ReadBuffer += m_socket->readAll();
-    QString shown = QString::fromUtf8(POP_ReadBuffer);
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    m_doc.Log_Connection(shown, 0);
+    // Every line cut at the log's limit, so a server that will not stop
+    // talking does not fill the log.
+    const qsizetype limit = SMTP_Socket::LoggedLine;
+    QByteArray shown;
+    for (qsizetype from = 0; from < POP_ReadBuffer.size();) {
+        qsizetype end = POP_ReadBuffer.indexOf('\n', from);
+        end = end < 0 ? POP_ReadBuffer.size() : end + 1;
+        const qsizetype length = end - from;
+        shown += POP_ReadBuffer.mid(from, qMin(length, limit));
+        if (length > limit)
+            shown += " [line cut]\r\n";
+        from = end;
+    }
+    shown.replace("\r\n", "\r");
+    m_doc.Log_Connection(QString::fromUtf8(shown), 0);
     POP_ReadParse();
+}
+
+// A server that does not speak POP3, or will not stop talking, ends the
+// login like a connection error.
+void POP3_Socket::protocolError(const QString &what, const QByteArray &line)
+{
+    QString head = QString::fromUtf8(line.left(60));
+    for (QChar &c : head)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    fail(QStringLiteral("Errore - Risposta non valida dal server POP3: ") + what,
+         QStringLiteral("[POP3 ERROR] protocol error - %1: \"%2\"%3")
+             .arg(what, head, line.size() > 60 ? QStringLiteral("...") : QString()));
 }
 
 void POP3_Socket::send(const QByteArray &command, const QString &logText)
@@ -103,6 +128,10 @@ QString POP3_Socket::APOPTimeStamp(const QString &greeting)
 void POP3_Socket::POP_ReadParse()
 {
     const qsizetype end = POP_ReadBuffer.indexOf(CRLF);
+    // Each command gets a one-line answer: more than a line's worth waiting
+    // is a server that does not stop.
+    if ((end < 0 ? POP_ReadBuffer.size() : end) > SMTP_Socket::MaxReplyLine)
+        return protocolError(QStringLiteral("reply line too long"), POP_ReadBuffer);
     if (end < 0)
         return;
     const QString line = QString::fromUtf8(POP_ReadBuffer.left(end));
@@ -165,17 +194,24 @@ void POP3_Socket::POP_ReadParse()
         }
         return;
     }
-    // Any other line stays in the buffer, unanswered.
+    protocolError(QStringLiteral("not a reply"), POP_ReadBuffer.left(end));
 }
 
 void POP3_Socket::onError(QAbstractSocket::SocketError error)
 {
+    const int code = int(error);
+    fail(QStringLiteral("Errore - %1").arg(code),
+         QStringLiteral("[POP3 ERROR] %1 - %2").arg(code).arg(m_socket ? m_socket->errorString() : QString()));
+}
+
+void POP3_Socket::fail(const QString &statusText, const QString &logText)
+{
     if (m_done)
         return;
     m_done = true;
-    const int code = int(error);
-    status(QStringLiteral("Errore - %1").arg(code), Dlg_Mail::StatusAlert);
-    log(QStringLiteral("[POP3 ERROR] %1 - %2").arg(code).arg(m_socket ? m_socket->errorString() : QString()));
+    POP_ReadBuffer.clear();
+    status(statusText, Dlg_Mail::StatusAlert);
+    log(logText);
     if (m_fromRun && POP_Stage != StageQuit)
         m_doc.Mail_Error(QStringLiteral(" ~ Status: POP connection failed."));
     m_doc.POP_Connected = false;

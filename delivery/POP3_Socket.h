@@ -42,6 +42,8 @@ private:
     void onReadyRead();
     void onError(QAbstractSocket::SocketError error);
     void POP_ReadParse();
+    void protocolError(const QString &what, const QByteArray &line);
+    void fail(const QString &statusText, const QString &logText);
     void send(const QByteArray &command, const QString &logText);
     void log(const QString &text);
     void status(const QString &text, int kind);

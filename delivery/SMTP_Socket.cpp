@@ -32,6 +32,7 @@ SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettin
     SMTP_RcptPointer = SMTP_LastPointer = qMax(1, start);
     SMTP_Rcpt = lines;
     m_position.assign(size_t(lines.size()) + 2, 0);
+    m_unknownFate.assign(size_t(lines.size()) + 2, 0);
     m_rows.assign(size_t(lines.size()) + 2, -1);
     for (qsizetype p = 1; p <= lines.size(); ++p) {
         bool ok = false;
@@ -110,6 +111,10 @@ void SMTP_Socket::Connect()
     Status_StartTLS_Sent = false;
     m_rsetPending = false;
     m_confirmedSince = 0;
+    m_sessionAuthenticated = false;
+    m_relayFallbackTried = false;
+    m_loggedLineLength = 0;
+    m_loggedLineCut = false;
     Connected = false;
     DataSent = false;
     SMTP_stage = StageNone;
@@ -162,6 +167,7 @@ void SMTP_Socket::onConnected()
 void SMTP_Socket::becameConnected(const QString &logText)
 {
     Connected = true;
+    m_failure.clear();
     hasDropped = false;
     TimeOut_Reset();
     Log_Connection(logText);
@@ -220,9 +226,7 @@ void SMTP_Socket::onReadyRead()
         return;
     }
     m_readBuffer += block;
-    QString shown = QString::fromUtf8(block);
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    m_handler.Send_LogConnection(shown, Num);
+    logReceived(block);
     m_timeOutPeriod = m_main.Prefs_SMTPTimeOut;
     if (Connected)
         TimeOut_Reset();
@@ -230,31 +234,122 @@ void SMTP_Socket::onReadyRead()
     SMTP_ReadParse();
 }
 
+// The block as received, CR LF shown as the platform line end; a line longer
+// than LoggedLine is cut there, with a mark and the line end.
+void SMTP_Socket::logReceived(const QByteArray &block)
+{
+    QByteArray shown;
+    qsizetype from = 0;
+    while (from < block.size()) {
+        const qsizetype lf = block.indexOf('\n', from);
+        QByteArrayView part(block.constData() + from, (lf < 0 ? block.size() : lf) - from);
+        const bool crlf = lf >= 0 && part.endsWith('\r');
+        if (crlf)
+            part.chop(1);
+        const qsizetype room = qMax<qsizetype>(0, LoggedLine - m_loggedLineLength);
+        shown.append(part.first(qMin(room, part.size())));
+        m_loggedLineLength += part.size();
+        if (part.size() > room && !m_loggedLineCut) {
+            // Nothing more of this line will show: its entry ends here.
+            m_loggedLineCut = true;
+            shown += " [line cut]\r";
+        } else if (lf >= 0 && !m_loggedLineCut) {
+            shown += crlf ? '\r' : '\n';
+        }
+        if (lf < 0)
+            break;
+        m_loggedLineLength = 0;
+        m_loggedLineCut = false;
+        from = lf + 1;
+    }
+    if (!shown.isEmpty())
+        m_handler.Send_LogConnection(QString::fromUtf8(shown), Num);
+}
+
+namespace {
+enum class ReplyLine { NotAReply, More, Last };
+
+// RFC 5321: three digits (2-5, 0-5, 0-9), then "-" on all lines but the
+// last, which has a blank and text or nothing at all.
+ReplyLine replyLineKind(const QByteArray &line)
+{
+    if (line.size() < 3 || line[0] < '2' || line[0] > '5' || line[1] < '0' || line[1] > '5' || line[2] < '0' ||
+        line[2] > '9')
+        return ReplyLine::NotAReply;
+    if (line.size() == 3 || line[3] == ' ')
+        return ReplyLine::Last;
+    return line[3] == '-' ? ReplyLine::More : ReplyLine::NotAReply;
+}
+} // namespace
+
 void SMTP_Socket::SMTP_ReadParse()
 {
-    if (m_readBuffer.isEmpty() || !m_readBuffer.endsWith(CRLF))
-        return;
-    const QList<QByteArray> lines = m_readBuffer.left(m_readBuffer.size() - 2).split('\n');
-    for (const QByteArray &l : lines)
-        m_replyLines << QString::fromUtf8(l.endsWith('\r') ? l.left(l.size() - 1) : l);
-    m_readBuffer.clear();
-    const QString line = m_replyLines.isEmpty() ? QString() : m_replyLines.last();
-    // Continuation lines ("250-…") and lines without the blank give no code:
-    // a reply is acted on once its last line is here.
-    const int code = line.indexOf(QLatin1Char(' ')) == 3 ? line.left(3).toInt() : 0;
-    if (code == 0) {
-        if (line.size() > 3 && line.at(3) == QLatin1Char('-'))
-            return; // more lines of the same reply follow
+    // Every whole line is taken as it comes; the last complete reply is acted on.
+    QStringList reply;
+    qsizetype from = 0;
+    for (qsizetype lf; (lf = m_readBuffer.indexOf('\n', from)) >= 0; from = lf + 1) {
+        QByteArray line = m_readBuffer.mid(from, lf - from);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > MaxReplyLine)
+            return protocolError(QStringLiteral("reply line too long"), line);
+        const ReplyLine kind = replyLineKind(line);
+        if (kind == ReplyLine::NotAReply)
+            return protocolError(QStringLiteral("not a reply"), line);
+        m_replyLines << QString::fromUtf8(line);
+        if (kind == ReplyLine::More) {
+            if (m_replyLines.size() >= MaxReplyLines)
+                return protocolError(QStringLiteral("reply of more than %1 lines").arg(MaxReplyLines), line);
+            continue;
+        }
+        reply.swap(m_replyLines);
         m_replyLines.clear();
-        return;
     }
+    m_readBuffer.remove(0, from);
+    if (m_readBuffer.size() > MaxReplyLine)
+        return protocolError(QStringLiteral("reply line too long"), m_readBuffer);
+    if (reply.isEmpty())
+        return;
+    const QString line = reply.last();
     if (SMTP_stage == StageEhlo) {
         m_capabilities.clear();
-        for (const QString &l : std::as_const(m_replyLines))
+        for (const QString &l : std::as_const(reply))
             m_capabilities << l.mid(4).trimmed().toUpper();
     }
+    act(line.left(3).toInt(), line);
+}
+
+// A server that does not speak SMTP, or will not stop talking: the
+// connection ends at once and counts against its reconnections.
+void SMTP_Socket::protocolError(const QString &what, const QByteArray &line)
+{
+    QString head = QString::fromUtf8(line.left(60));
+    for (QChar &c : head)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    const QString more = line.size() > 60 ? QStringLiteral("...") : QString();
+    m_readBuffer.clear(); // the line may be this very buffer
     m_replyLines.clear();
-    act(code, line);
+    Log_Connection(QStringLiteral("*** SMTP PROTOCOL ERROR - %1: \"%2\"%3").arg(what, head, more));
+    status(QStringLiteral("Errore - Risposta non valida dal server SMTP: ") + what, Dlg_Mail::StatusAlert);
+    m_failure = QStringLiteral("risposta non valida dal server SMTP (") + what + QLatin1Char(')');
+    if (SMTP_stage == StageData && m_dataTerminated)
+        noteUnknownFate();
+    m_closing = true;
+    Connected = false;
+    hasDropped = true; // a writer still at work ends as on a drop, its recipients unsent
+    if (m_socket)
+        m_socket->abort();
+    releaseWriter();
+    ++Retries;
+    if (Retries > m_main.Prefs_SMTPRetries) {
+        giveUp();
+        return;
+    }
+    TimeOut_Reset();
+    Log_Connection(QStringLiteral("--> Reconnecting attempt %1 of %2").arg(Retries).arg(m_main.Prefs_SMTPRetries));
+    // Not from inside the socket's own signal.
+    QTimer::singleShot(0, this, [this] { restartSession(true); });
 }
 
 namespace {
@@ -324,6 +419,7 @@ void SMTP_Socket::act(int code, const QString &line)
         SMTP_Stage4_Dispatch();
         break;
     case 235:
+        m_sessionAuthenticated = true;
         status(QStringLiteral("Invio campo da..."), Dlg_Mail::StatusNormal);
         SMTP_stage = StageRcpt;
         m_handler.Send_SetProgressBar(0, 100);
@@ -524,6 +620,7 @@ void SMTP_Socket::authenticate()
     switch (m_settings->Account_SMTPAuthType) {
     case 1: {
         const QByteArray token = (QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8()).toBase64();
+        warnIfInClear();
         send("AUTH PLAIN " + token,
              QStringLiteral("> AUTH PLAIN ") + user + QLatin1Char(' ') + QString(password.size(), QLatin1Char('*')));
         break;
@@ -560,10 +657,22 @@ void SMTP_Socket::authStep(const QString &line)
         askPassword = !askUser;
     }
     ++m_loginStep;
-    if (askUser)
+    if (askUser) {
         send(user.toUtf8().toBase64(), QStringLiteral("> ") + user);
-    else
+    } else {
+        warnIfInClear();
         send(password.toUtf8().toBase64(), QStringLiteral("> ") + QString(password.size(), QLatin1Char('*')));
+    }
+}
+
+// The user chose no encryption and the server offered none: the password
+// goes as it is, and the user is told so when it does.
+void SMTP_Socket::warnIfInClear()
+{
+    if (m_tls != Tls::Plain)
+        return;
+    status(QStringLiteral("Attenzione - password sent without encryption"), Dlg_Mail::StatusWarning);
+    Log_Connection(QStringLiteral(" ~ Status: Password sent without encryption"));
 }
 
 QString SMTP_Socket::SMTP_CRAMMD5Auth(const QString &user, const QString &password, const QString &challenge)
@@ -620,6 +729,32 @@ void SMTP_Socket::failPending(int upTo)
     for (int p = qMax(1, SMTP_LastPointer); p <= upTo && p <= int(SMTP_Rcpt.size()); ++p)
         if (m_position[size_t(p)] == 1)
             settle(p, false);
+}
+
+// The end of data went out and no valid reply came back: the server may
+// have taken the message. It goes once more; after a second such end its
+// recipients are reported with the reply unknown and never sent again.
+void SMTP_Socket::noteUnknownFate()
+{
+    const int count = int(SMTP_Rcpt.size());
+    for (int q = qMax(1, SMTP_LastPointer); q < SMTP_RcptPointer && q <= count; ++q) {
+        if (m_position[size_t(q)] != 1)
+            continue;
+        const QString address = Dlg_Mail::Mail_RecipientField(SMTP_Rcpt.at(q - 1), 2);
+        if (++m_unknownFate[size_t(q)] < 2) {
+            Log_Connection(QStringLiteral(" ~ Status: No reply to the end of data for <%1>, it goes once more [%2/%3]")
+                               .arg(address)
+                               .arg(q)
+                               .arg(count));
+            continue;
+        }
+        m_position[size_t(q)] = 2;
+        Log_Connection(QStringLiteral(" ~ Status: Reply unknown for <%1>, not sent again [%2/%3]")
+                           .arg(address)
+                           .arg(q)
+                           .arg(count));
+        m_handler.Send_ReplyUnknown(rowOf(q));
+    }
 }
 
 void SMTP_Socket::SMTP_Stage1_Dispatch()
@@ -785,8 +920,11 @@ void SMTP_Socket::SMTP_Err_Dispatcher()
 void SMTP_Socket::SMTP_Err_Authentication()
 {
     const int count = int(SMTP_Rcpt.size());
+    // Whether this session has authenticated decides, not the run's setting:
+    // another connection may have switched that while this one was greeting.
     if (!m_settings->Account_UserID.trimmed().isEmpty() && !m_settings->Account_Password.trimmed().isEmpty() &&
-        m_settings->Account_Authentication != 2) {
+        !m_sessionAuthenticated && !m_relayFallbackTried) {
+        m_relayFallbackTried = true;
         // Back to the first line not confirmed: the refused one is offered again.
         SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
         Log_Connection(QStringLiteral(" ~ Status: Relaying denied error, let's try ESMTP authentication scheme [%1/%2]")
@@ -858,6 +996,7 @@ void SMTP_Socket::startWriter()
     }
     m_writerEnded = false;
     m_writerComplete = false;
+    m_dataTerminated = false;
     DataSent = false;
     driveWriter(&MessageWriter::start);
 }
@@ -908,8 +1047,11 @@ void SMTP_Socket::releaseWriter()
 
 void SMTP_Socket::write(const QByteArray &data)
 {
-    if (!data.isEmpty() && m_socket && isOpen())
+    if (!data.isEmpty() && m_socket && isOpen()) {
+        if (data.endsWith("\r\n.\r\n"))
+            m_dataTerminated = true;
         writeNow(data);
+    }
 }
 
 QString SMTP_Socket::currentRecipientLine() const
@@ -1003,8 +1145,8 @@ void SMTP_Socket::onError(QAbstractSocket::SocketError error)
         return;
     }
     if (!Connected) {
-        // Not connected yet: the time-out tries again.
         Log_Connection(QStringLiteral("*** SMTP ERROR %1 - %2").arg(code).arg(text));
+        connectFailed(text);
         return;
     }
     if (m_handler.Send_isDeliveryDone())
@@ -1051,6 +1193,33 @@ void SMTP_Socket::dropped(const QString &why)
         TimeOut_Reset();
 }
 
+// The server could not be reached (refused, unknown host, no route): the
+// time-out tries again a full period later and counts the attempt.
+void SMTP_Socket::connectFailed(const QString &reason)
+{
+    m_failure = reason;
+    status(QStringLiteral("Errore - %1: %2").arg(m_host, reason), Dlg_Mail::StatusAlert);
+    m_closing = true;
+    if (m_socket)
+        m_socket->abort();
+    TimeOut_Reset();
+}
+
+// The connection has used up its attempts: the reason goes to the log and
+// stays in the status line, where the end of the run leaves it.
+void SMTP_Socket::giveUp()
+{
+    const QString reason = m_failure.isEmpty() ? QStringLiteral("nessuna risposta dal server") : m_failure;
+    Log_Connection(QStringLiteral(" ~ Status: Giving up after %1 attempts (%2)").arg(Retries).arg(reason));
+    status(QStringLiteral("Errore - Invio interrotto dopo %1 tentativi: %2").arg(Retries).arg(reason),
+           Dlg_Mail::StatusAlert);
+    // A server never reached gets no report either: that would spend a whole
+    // budget of attempts again before the run could end.
+    if (!Connected && m_confirmedSince == 0 && m_doc.SMTP_TotalMailSent == 0 && m_handler.Send_GetReportStage() == 0)
+        m_handler.Send_SetReportStage(2);
+    SMTP_Finish();
+}
+
 void SMTP_Socket::restartSession(bool now)
 {
     if (m_finished || m_handler.Send_isDeliveryDone() || m_doc.isCancelled)
@@ -1087,9 +1256,13 @@ void SMTP_Socket::TimeOut_Action()
     m_timedOut = true;
     const int period = m_timeOut.interval();
     Log_Connection(QStringLiteral("*** SMTP TIME-OUT %1 - %2 s").arg(Retries).arg(double(period) / 1000.0));
+    if (Connected || m_failure.isEmpty())
+        m_failure = QStringLiteral("nessuna risposta dal server");
+    if (SMTP_stage == StageData && m_dataTerminated)
+        noteUnknownFate();
     releaseWriter();
     if (Retries > m_main.Prefs_SMTPRetries) {
-        SMTP_Finish();
+        giveUp();
         return;
     }
     TimeOut_Reset();

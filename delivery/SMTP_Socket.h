@@ -49,6 +49,12 @@ public:
     };
     // Where the connection's transport security stands.
     enum class Tls { Plain, Handshake, StartTlsSent, Upgrading, Secure };
+    // What a server may send as one reply: longer lines or more lines end the
+    // connection as a protocol error instead of growing a buffer. Received
+    // lines go to the log cut to LoggedLine characters.
+    static constexpr qsizetype MaxReplyLine = 4096;
+    static constexpr int MaxReplyLines = 500;
+    static constexpr qsizetype LoggedLine = 1000;
 
     SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
                 std::shared_ptr<const cMessage> message, Dlg_Mail &doc, int num, int start, const QStringList &lines,
@@ -133,10 +139,14 @@ private:
     void sendCommand(const QString &command, bool logIt = true);
 
     void SMTP_ReadParse();
+    void logReceived(const QByteArray &block);
+    void protocolError(const QString &what, const QByteArray &line);
+    void noteUnknownFate();
     void act(int code, const QString &line);
     void SMTP_SendCommand_HELO();
     void authenticate();
     void authStep(const QString &line);
+    void warnIfInClear();
     void mailFrom();
     void SMTP_Stage1_Dispatch();
     void SMTP_Stage3_Dispatch();
@@ -155,6 +165,8 @@ private:
     void writeNow(const QByteArray &bytes);
     bool deferredFromFlush(std::function<void()> handle);
     void dropped(const QString &why);
+    void connectFailed(const QString &reason);
+    void giveUp();
     void restartSession(bool now);
     void POP_Connect();
 
@@ -187,11 +199,25 @@ private:
     int m_loginStep = 0;
     bool m_finished = false;
     int m_confirmedSince = 0; // messages confirmed since the last connect
+    // This session has authenticated, and has already switched to
+    // authentication after a relaying refusal.
+    bool m_sessionAuthenticated = false;
+    bool m_relayFallbackTried = false;
+    // The end-of-data line of the current message has been written.
+    bool m_dataTerminated = false;
+    // Why the last attempt to reach the server failed (shown when giving up).
+    QString m_failure;
+    // Bytes of the unfinished received line already in the log, and whether
+    // it was cut there.
+    qsizetype m_loggedLineLength = 0;
+    bool m_loggedLineCut = false;
 
     // Per position (1 to Count): 0 not taken, 1 taken by this connection, 2
     // settled (sent or refused).
     std::vector<char> m_position;
     std::vector<int> m_rows; // the list row of each position
+    // Per position: how often its end of data met no valid reply.
+    std::vector<char> m_unknownFate;
 
     std::unique_ptr<MessageWriter> m_writer;
     bool m_writerEnded = false;

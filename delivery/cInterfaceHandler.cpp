@@ -65,6 +65,14 @@ void cInterfaceHandler::Send_Error(int row)
     m_doc->LB_AddrList.setCell(row, Dlg_Mail::ColStatus, QStringLiteral("Failed"));
 }
 
+void cInterfaceHandler::Send_ReplyUnknown(int row)
+{
+    if (m_doc)
+        ++m_doc->Report_ReplyUnknownCount;
+    if (rowExists(row) && m_doc->LB_AddrList.cell(row, Dlg_Mail::ColStatus) == QLatin1String("*"))
+        m_doc->LB_AddrList.setCell(row, Dlg_Mail::ColStatus, QString());
+}
+
 void cInterfaceHandler::Send_Finish()
 {
     if (m_doc)

@@ -25,6 +25,9 @@ public:
     bool Send_isDeliveryDone() const;
     void Send_ConnectionDrop();
     void Send_Error(int row);
+    // The row's message may or may not have been delivered: it is left
+    // unsent and counted apart.
+    void Send_ReplyUnknown(int row);
     void Send_Finish();
     void Send_SetTotalRetries(int count);
     void Send_MessageSent(int row, bool updateTitle);

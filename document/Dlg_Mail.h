@@ -136,6 +136,8 @@ public:
     QDateTime Report_StartDate;
     QDateTime Report_EndDate;
     int Report_ErrorCount = 0;
+    // Recipients whose message got no valid reply to its end of data, twice.
+    int Report_ReplyUnknownCount = 0;
     // The run's own recipients: the report stage sets SMTP_TotalRecipients to
     // its single line, and the run's figures must outlive that.
     int Report_TotalRecipients = 0;

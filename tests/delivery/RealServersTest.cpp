@@ -102,6 +102,28 @@ TEST_F(RealServers, EveryAuthenticationAndTlsFromTheStart)
     }
 }
 
+TEST_F(RealServers, EveryConnectionRefusedRelayingAuthenticates)
+{
+    // No authentication chosen, but credentials at hand: each connection that
+    // meets the refusal switches to authentication in its own session, also
+    // after another one has switched the run already.
+    RealSmtpServer smtp;
+    QLM_START_OR_SKIP(smtp, {.user = "bob", .password = "pw-123", .refuseRelayUnauthenticated = true});
+    addRows(7);
+    setConnections(2);
+    doc->PopAuth.setListIndex(0);
+    doc->Popup_ESMTPAuth.setListIndex(0);
+    doc->ED_POPAccountID.setText("bob");
+    doc->ED_POPPassword.setText("pw-123");
+    setServer(smtp.port());
+    ASSERT_TRUE(send(Dlg_Mail::ModeRun, 30000)) << log().toStdString();
+    ASSERT_TRUE(smtp.waitForMessages(7, 10000)) << log().replace('\r', '\n').toStdString();
+    expectEachOnce(smtp, 7);
+    for (const ReceivedMail &m : smtp.messages())
+        EXPECT_EQ(m.login, "bob");
+    EXPECT_FALSE(log().contains("giving up")) << log().replace('\r', '\n').toStdString();
+}
+
 TEST_F(RealServers, PopBeforeSmtp)
 {
     RealPopServer pop;

@@ -194,6 +194,65 @@ TEST_F(SmtpSession, RelayingDeniedSwitchesToAuthenticationAndOffersTheRecipientA
     EXPECT_TRUE(log().contains(" ~ Status: Relaying denied error, let's try ESMTP authentication scheme [1/2]"));
 }
 
+TEST_F(SmtpSession, AConnectionRefusedAfterAnotherSwitchedAuthenticatesToo)
+{
+    // Both connections greet with HELO; the second meets its 550 only after
+    // the first has met its own and switched the run to authentication. The
+    // second's session has not authenticated, so it switches as well.
+    addRows(2);
+    setConnections(2);
+    doc->ED_POPAccountID.setText("utente");
+    doc->ED_POPPassword.setText("pw");
+    setServer(srv.port());
+    main->Prefs_SMTPTimeOut = 5000;
+    for (const char *wait : {"wait 200", "wait 600"}) {
+        srv.addConnection({"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+                           "S: 250 ok", "C~ ^RCPT TO:<r[12]@example.org>$", wait, "S: 550 5.7.1 relaying denied",
+                           "C: EHLO client.test", "S: 250 AUTH LOGIN", "C: AUTH LOGIN", "S: 334 VXNlcm5hbWU6",
+                           "C: dXRlbnRl", "S: 334 UGFzc3dvcmQ6", "C: cHc=", "S: 235 ok",
+                           "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok", "C~ ^RCPT TO:<r[12]@example.org>$",
+                           "S: 250 ok", "C: DATA", "S: 354 go", "accept-data", "S: 250 ok", "C: QUIT", "S: 221 bye"});
+    }
+    ASSERT_TRUE(send());
+    expectScriptsUsed();
+    EXPECT_EQ(statuses(), QStringList({"Sent", "Sent"}));
+    EXPECT_EQ(log().count("Relaying denied error, let's try ESMTP authentication scheme"), 2);
+    EXPECT_FALSE(log().contains("giving up"));
+}
+
+TEST_F(SmtpSession, RepliesOfTheCodeAlone)
+{
+    // RFC 5321 lets the text go: "250" is a whole reply, also as the last
+    // line of a multi-line one.
+    struct Case {
+        const char *what;
+        int auth;
+        QStringList greeting;
+    };
+    const Case cases[] = {
+        {"HELO session", 0, {"S: 220", "C: HELO client.test", "S: 250"}},
+        {"EHLO and AUTH", 2,
+         {"S: 220-mail.test", "S: 220", "C: EHLO client.test", "S: 250-mail.test", "S: 250-AUTH PLAIN", "S: 250",
+          "C: AUTH PLAIN AHUAcA==", "S: 235"}},
+    };
+    addRow("Mario", "mario@example.org");
+    doc->Popup_ESMTPAuth.setListIndex(1);
+    doc->ED_POPAccountID.setText("u");
+    doc->ED_POPPassword.setText("p");
+    setServer(srv.port());
+    for (const Case &c : cases) {
+        doc->PopAuth.setListIndex(c.auth);
+        doc->LB_AddrList.setCell(0, Dlg_Mail::ColStatus, QString());
+        srv.addConnection(c.greeting + QStringList{"C: MAIL FROM:<info@bianchi.example>", "S: 250",
+                                                   "C: RCPT TO:<mario@example.org>", "S: 250", "C: DATA", "S: 354",
+                                                   "accept-data", "S: 250", "C: QUIT", "S: 221"});
+        ASSERT_TRUE(send()) << c.what;
+        expectScriptsUsed();
+        EXPECT_EQ(status(0), "Sent") << c.what;
+        EXPECT_FALSE(log().contains("TIME-OUT")) << c.what;
+    }
+}
+
 TEST_F(SmtpSession, ADropResumesAtTheFirstUnconfirmedMessage)
 {
     // The connection drops in the middle of the second message and again

@@ -49,6 +49,8 @@ bool RealSmtpServer::start(const Options &options)
         args << QStringLiteral("--auth-required");
     if (options.authRequiresTls)
         args << QStringLiteral("--auth-require-tls");
+    if (options.refuseRelayUnauthenticated)
+        args << QStringLiteral("--refuse-relay-unauthenticated");
     if (options.sizeLimit > 0)
         args << QStringLiteral("--size-limit") << QString::number(options.sizeLimit);
     if (options.tls != Tls::None) {

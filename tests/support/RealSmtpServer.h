@@ -43,6 +43,9 @@ struct SmtpServerOptions {
     // Certificate and key; empty: the server's own TestPki "server" identity.
     QString certPath = {};
     QString keyPath = {};
+    // RCPT refused with 550 (relaying denied) until the session has
+    // authenticated; MAIL and the rest are taken without AUTH.
+    bool refuseRelayUnauthenticated = false;
 };
 
 // A real SMTP server (Debian's aiosmtpd, through tests/support/smtp_server.py)

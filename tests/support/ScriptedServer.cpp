@@ -15,7 +15,7 @@ namespace qlm::test {
 
 namespace {
 
-enum class Kind { Send, Expect, ExpectRegex, Wait, AcceptData, Tls, TlsRejected, Close, Drop, Reset, Silence, Bad };
+enum class Kind { Send, Expect, ExpectRegex, Wait, AcceptData, Tls, TlsRejected, Close, Drop, Reset, Silence, Flood, Bad };
 
 struct Step {
     Kind kind = Kind::Bad;
@@ -101,6 +101,11 @@ Step parse(const QString &text)
         s.kind = Kind::Reset;
     } else if (word == QLatin1String("silence")) {
         s.kind = Kind::Silence;
+    } else if (text.startsWith(QLatin1String("flood "))) {
+        s.kind = Kind::Flood;
+        s.bytes = unescape(text.mid(6));
+        if (s.bytes.isEmpty())
+            s.kind = Kind::Bad;
     }
     return s;
 }
@@ -286,7 +291,31 @@ private:
                 m_silent = true;
                 finish();
                 return;
+            case Kind::Flood:
+                m_server->note(m_number, QStringLiteral("flood ") + shown(step.bytes));
+                ++m_pos;
+                m_silent = true;
+                finish();
+                startFlood(step.bytes);
+                return;
             }
+        }
+    }
+
+    // Sends the text again and again while the client reads, a few blocks
+    // ahead of it, until it closes the connection.
+    void startFlood(const QByteArray &text)
+    {
+        while (m_flood.size() < 65536)
+            m_flood += text;
+        QObject::connect(m_socket, &QSslSocket::bytesWritten, this, [this] { flood(); });
+        flood();
+    }
+    void flood()
+    {
+        while (!m_closed && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() < 4 * 65536) {
+            m_socket->write(m_flood);
+            m_flooded += m_flood.size();
         }
     }
 
@@ -386,6 +415,8 @@ private:
         if (m_closed)
             return;
         m_closed = true;
+        if (m_flooded > 0)
+            m_server->note(m_number, QStringLiteral("flood: %1 bytes sent").arg(m_flooded));
         m_server->note(m_number, QStringLiteral("-- connection closed"));
         if (m_inHandshake) {
             // The client went away in the middle of the handshake.
@@ -453,6 +484,8 @@ private:
     bool m_ended = false;
     bool m_failed = false;
     bool m_closed = false;
+    QByteArray m_flood;
+    qint64 m_flooded = 0;
 };
 
 ScriptedServer::ScriptedServer()

@@ -40,6 +40,8 @@ namespace qlm::test {
 //   "reset"        the same with a TCP reset: the client's next write fails
 //   "silence"      say and read nothing more; the connection stays open so
 //                  the client's time-out can be tested (ends the script)
+//   "flood text"   send text again and again, without end, until the
+//                  client closes the connection (ends the script)
 // In "S:", "S-" and "C:" texts, \r \n \t \\ and \xHH stand for those bytes.
 // Lines from the client must end with CRLF; a bare LF is an error. Data the
 // client sends after STARTTLS but before the handshake is an error too.

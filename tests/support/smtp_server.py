@@ -28,8 +28,9 @@ except ImportError as e:  # the C++ side turns this exit code into a skip
 
 
 class Handler:
-    def __init__(self, folder, user, password):
+    def __init__(self, folder, user, password, refuse_relay=False):
         self.folder = folder
+        self.refuse_relay = refuse_relay
         self.user = user.encode() if user is not None else None
         self.password = password.encode() if password is not None else None
         self.count = 0
@@ -55,6 +56,15 @@ class Handler:
         ok = hmac.compare_digest(digest.lower(), expected)
         return AuthResult(success=ok, handled=False,
                           auth_data=LoginPassword(login, b"") if ok else None)
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # A server that relays only for its own users: nobody is accepted
+        # before the session has authenticated.
+        if self.refuse_relay and not session.authenticated:
+            return "550 5.7.1 Relaying denied"
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
@@ -85,6 +95,7 @@ def main():
     p.add_argument("--user")
     p.add_argument("--password")
     p.add_argument("--auth-required", action="store_true")
+    p.add_argument("--refuse-relay-unauthenticated", action="store_true")
     p.add_argument("--auth-require-tls", action="store_true")
     p.add_argument("--cert")
     p.add_argument("--key")
@@ -100,7 +111,7 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(a.cert, a.key)
 
-    handler = Handler(a.dir, a.user, a.password)
+    handler = Handler(a.dir, a.user, a.password, a.refuse_relay_unauthenticated)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 
