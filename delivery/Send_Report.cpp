@@ -1,6 +1,7 @@
 #include "delivery/Send_Report.h"
 
 #include "app/Main.h"
+#include "delivery/cInterfaceHandler.h"
 #include "document/Dlg_Mail.h"
 #include "mime/moToolbox.h"
 #include "platform/NumberFormat.h"
@@ -75,6 +76,13 @@ QByteArray Send_Report::build()
                     CRLF;
         else
             body += "     > No error detected" + CRLF;
+        QByteArray unknown;
+        for (const int r : m_doc.InterfaceHandler->replyUnknownRows())
+            if (r >= 0 && r < list.rowCount())
+                unknown += " Reply unknown: " + list.cell(r, Dlg_Mail::ColEmail).toUtf8() + CRLF;
+        if (!unknown.isEmpty())
+            body += CRLF + "Following recipients got the message twice without a valid reply; it may or may not" +
+                    CRLF + "have been delivered:" + CRLF + unknown;
     }
 
     // SMTP transparency: a line starting with "." gets a second one.

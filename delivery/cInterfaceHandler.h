@@ -28,6 +28,8 @@ public:
     // The row's message may or may not have been delivered: it is left
     // unsent and counted apart.
     void Send_ReplyUnknown(int row);
+    // Those rows of the current run, for the detailed report.
+    QList<int> replyUnknownRows() const;
     void Send_Finish();
     void Send_SetTotalRetries(int count);
     void Send_MessageSent(int row, bool updateTitle);
@@ -44,6 +46,7 @@ private:
     bool rowExists(int row) const;
 
     Dlg_Mail *m_doc = nullptr;
+    QList<int> m_replyUnknownRows;
 };
 
 } // namespace qlm

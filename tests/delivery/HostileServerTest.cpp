@@ -213,8 +213,11 @@ TEST_F(HostileServer, AWebPageWithoutEndIsCutOff)
 TEST_F(HostileServer, AMessageWithoutAValidReplyGoesOnceMoreAtMost)
 {
     // Garbage to the end of data twice: the message went twice, its fate is
-    // unknown, and the next recipient still gets its own.
+    // unknown, and the next recipient still gets its own. The detailed report
+    // names it.
     main->Prefs_SMTPRetries = 5;
+    main->Prefs_DeliveryReport = 1;
+    main->Prefs_DeliveryReportType = 1;
     addRow("Luisa", "luisa@example.org");
     const QStringList hello{"S: 220 a", "C: HELO client.test", "S: 250 a"};
     QStringList garbled = hello + oneMessage("mario@example.org");
@@ -222,9 +225,12 @@ TEST_F(HostileServer, AMessageWithoutAValidReplyGoesOnceMoreAtMost)
     srv.addConnection(garbled);
     srv.addConnection(garbled);
     srv.addConnection(hello + oneMessage("luisa@example.org", true));
+    srv.addConnection(hello + oneMessage("info@bianchi.example", true));
     ASSERT_TRUE(send()) << shownLog();
     expectScriptsUsed();
-    EXPECT_EQ(srv.messages().size(), 3);
+    ASSERT_EQ(srv.messages().size(), 4);
+    EXPECT_TRUE(srv.messages().at(3).contains(" Reply unknown: mario@example.org\r\n")) << srv.messages().at(3).toStdString();
+    EXPECT_FALSE(srv.messages().at(3).contains("SMTP Error: mario"));
     EXPECT_EQ(statuses(), QStringList({"", "Sent"}));
     EXPECT_EQ(log().count(" ~ Status: No reply to the end of data for <mario@example.org>, it goes once more [1/2]"), 1)
         << shownLog();
