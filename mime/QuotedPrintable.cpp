@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace qlm::QuotedPrintable {
 
@@ -176,22 +177,43 @@ QByteArray decode(QByteArrayView encoded)
     return out;
 }
 
-QString IsoQuotedPrintableEncode(const QString &text, const QString &charset,
-                                 const Charsets::TextConverter &converter, bool asciiBased, bool asciiCompatible)
+namespace {
+
+// Bytes a word in a display name may show as they are (RFC 2047, 5 (3)):
+// anything else could end the phrase or the address before it is decoded.
+bool phraseLiteral(unsigned char b)
 {
-    if (text.isEmpty() || (asciiBased && isAscii(text)))
-        return text;
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' || b == '*' ||
+           b == '+' || b == '-' || b == '/';
+}
 
-    // UTF-16 is listed as ASCII-based, but its bytes are not ASCII: a Q form
-    // of it would put NUL bytes in the header.
-    const bool qForm = asciiBased && asciiCompatible;
-    const QByteArray bytes = Charsets::convert(converter, text);
-    if (qForm && std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return forcesWord(uchar(c)); }))
-        return QString::fromLatin1(bytes);
+QByteArray qPhraseText(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == ' ') {
+            out += '_';
+        } else if (phraseLiteral(b)) {
+            out += ch;
+        } else {
+            out += '=';
+            out += Hex[b >> 4];
+            out += Hex[b & 15];
+        }
+    }
+    return out;
+}
 
+// The text as encoded words of at most 75 characters, joined by CRLF and a
+// blank.
+QString encodedWords(const QString &text, const QString &charset, const Charsets::TextConverter &converter, bool qForm,
+                     bool phrase, const QByteArray &bytes)
+{
     const QByteArray head = "=?" + charset.toLatin1() + (qForm ? "?Q?" : "?B?");
     const auto word = [&](const QByteArray &b) {
-        return head + (qForm ? qText(b) : b.toBase64()) + "?=";
+        return head + (qForm ? (phrase ? qPhraseText(b) : qText(b)) : b.toBase64()) + "?=";
     };
     const QByteArray whole = word(bytes);
     if (whole.size() <= MaxEncodedWord)
@@ -235,6 +257,164 @@ QString IsoQuotedPrintableEncode(const QString &text, const QString &charset,
         from = best;
     }
     return QString::fromLatin1(words.join("\r\n "));
+}
+
+// RFC 5322 atext: what a display name may hold outside quotes.
+bool atext(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
+        return true;
+    return u < 128 && std::strchr("!#$%&'*+-/=?^_`{|}~", char(u)) && u != 0;
+}
+
+} // namespace
+
+QString IsoQuotedPrintableEncode(const QString &text, const QString &charset,
+                                 const Charsets::TextConverter &converter, bool asciiBased, bool asciiCompatible)
+{
+    if (text.isEmpty() || (asciiBased && isAscii(text)))
+        return text;
+
+    // UTF-16 is listed as ASCII-based, but its bytes are not ASCII: a Q form
+    // of it would put NUL bytes in the header.
+    const bool qForm = asciiBased && asciiCompatible;
+    const QByteArray bytes = Charsets::convert(converter, text);
+    if (qForm && std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return forcesWord(uchar(c)); }))
+        return QString::fromLatin1(bytes);
+    return encodedWords(text, charset, converter, qForm, false, bytes);
+}
+
+QString DisplayName(const QString &text, const QString &charset, const Charsets::TextConverter &converter,
+                    bool asciiBased, bool asciiCompatible)
+{
+    if (text.isEmpty())
+        return text;
+    // ASCII words are written as they are even in a set that is not
+    // ASCII-based: every one of them keeps ASCII, and a reader need decode
+    // nothing to find the name.
+    const bool qForm = asciiBased && asciiCompatible;
+
+    // Words that need encoding and words that do not go in runs: a run of
+    // the first kind is one encoded word (the blanks inside it encoded, as
+    // readers differ on blanks between two encoded words), a run of the
+    // second kind stays as atoms, or one quoted string when it holds
+    // specials. "=?" in plain text would be read as an encoded word.
+    const auto needsWord = [](QStringView word) {
+        return !std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() < 128; }) ||
+               word.contains(QLatin1String("=?"));
+    };
+    const auto plain = [](QStringView run) {
+        if (std::all_of(run.cbegin(), run.cend(), [](QChar c) { return c == QLatin1Char(' ') || atext(c); }))
+            return run.toString();
+        QString quoted;
+        quoted.reserve(run.size() + 8);
+        quoted += QLatin1Char('"');
+        for (const QChar c : run) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                quoted += QLatin1Char('\\');
+            quoted += c;
+        }
+        quoted += QLatin1Char('"');
+        return quoted;
+    };
+
+    QString out;
+    const QStringView all(text);
+    const qsizetype n = text.size();
+    qsizetype runFrom = -1, runTo = 0;
+    bool runEncoded = false;
+    const auto flush = [&] {
+        if (runFrom < 0)
+            return;
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        const QStringView run = all.sliced(runFrom, runTo - runFrom);
+        out += runEncoded
+                   ? encodedWords(run.toString(), charset, converter, qForm, true, Charsets::convert(converter, run))
+                   : plain(run);
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (text.at(i) == QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && text.at(end) != QLatin1Char(' '))
+            ++end;
+        const bool encoded = needsWord(all.sliced(i, end - i));
+        if (runFrom >= 0 && encoded != runEncoded) {
+            flush();
+            runFrom = -1;
+        }
+        if (runFrom < 0) {
+            runFrom = i;
+            runEncoded = encoded;
+        }
+        runTo = end;
+        i = end;
+    }
+    flush();
+    return out;
+}
+
+QString FoldHeaderLine(const QString &line, bool *fits)
+{
+    if (fits)
+        *fits = true;
+    // Folds already in it only make lines shorter.
+    if (line.size() <= FoldWidth)
+        return line;
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    QString out;
+    out.reserve(line.size() + line.size() / 32 + 8);
+    // Never between the field name and its value.
+    const qsizetype valueFrom = line.indexOf(QLatin1Char(':')) + 2;
+    qsizetype segmentFrom = 0;
+    bool first = true;
+    while (segmentFrom <= line.size()) {
+        qsizetype segmentEnd = line.indexOf(QLatin1String("\r\n"), segmentFrom);
+        if (segmentEnd < 0)
+            segmentEnd = line.size();
+        if (!first)
+            out += QLatin1String("\r\n");
+        first = false;
+        qsizetype start = segmentFrom;
+        // A fold goes before the first blank of a run, so that no line ends
+        // up with blanks only.
+        const auto foldable = [&](qsizetype p) {
+            return p > start && p > valueFrom && blank(line.at(p)) && !blank(line.at(p - 1));
+        };
+        while (segmentEnd - start > FoldWidth) {
+            qsizetype p = -1;
+            for (qsizetype q = start + FoldWidth; q > start; --q)
+                if (foldable(q)) {
+                    p = q;
+                    break;
+                }
+            if (p < 0)
+                for (qsizetype q = start + FoldWidth + 1; q < segmentEnd; ++q)
+                    if (foldable(q)) {
+                        p = q;
+                        break;
+                    }
+            qsizetype rest = p;
+            while (rest >= 0 && rest < segmentEnd && blank(line.at(rest)))
+                ++rest;
+            if (p < 0 || rest == segmentEnd)
+                break;
+            if (p - start > MaxHeaderLine && fits)
+                *fits = false;
+            out += QStringView(line).sliced(start, p - start);
+            out += QLatin1String("\r\n");
+            start = p;
+        }
+        if (segmentEnd - start > MaxHeaderLine && fits)
+            *fits = false;
+        out += QStringView(line).sliced(start, segmentEnd - start);
+        segmentFrom = segmentEnd + 2;
+    }
+    return out;
 }
 
 } // namespace qlm::QuotedPrintable

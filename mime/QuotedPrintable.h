@@ -39,4 +39,21 @@ inline constexpr int MaxEncodedWord = 75;
 QString IsoQuotedPrintableEncode(const QString &text, const QString &charset,
                                  const Charsets::TextConverter &converter, bool asciiBased, bool asciiCompatible);
 
+// A display name for From and To: as it is when it is made of atoms, a
+// quoted string (quotes and backslashes escaped) when it holds specials, and
+// encoded words safe inside a phrase when it is not ASCII (or looks like an
+// encoded word itself).
+QString DisplayName(const QString &text, const QString &charset, const Charsets::TextConverter &converter,
+                    bool asciiBased, bool asciiCompatible);
+
+// RFC 5322: lines should stay within 78 characters and must within 998.
+inline constexpr int FoldWidth = 78;
+inline constexpr int MaxHeaderLine = 998;
+
+// One header line (no CRLF at its end) folded at blanks: CRLF goes before a
+// blank wherever a line would pass FoldWidth, or, when no blank comes in
+// time, at the first blank after. fits is false when some line still passes
+// MaxHeaderLine (a word too long to fold).
+QString FoldHeaderLine(const QString &line, bool *fits = nullptr);
+
 } // namespace qlm::QuotedPrintable

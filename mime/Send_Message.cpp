@@ -3,6 +3,7 @@
 #include "mime/Send_Message.h"
 #include "platform/OnceASecond.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/Main.h"
@@ -33,6 +34,11 @@ constexpr int AttachmentTimeOut = 180000;
 const QString PreambleText = QString::fromUtf8(
     "Questo messaggio è in formato MIME. Poichè il tuo programma di posta non comprende\r"
     "questo formato, una porta o tutto il messaggio potrebbe non essere leggibile.");
+// The same in ASCII, for sets whose bytes are not ASCII: the preamble is
+// structure, read by programs that know no character set.
+const QByteArray PreambleAscii =
+    "Questo messaggio e' in formato MIME. Poiche' il tuo programma di posta non comprende\r\n"
+    "questo formato, una porta o tutto il messaggio potrebbe non essere leggibile.";
 
 QByteArray quoted(const QString &s) { return '"' + s.toUtf8() + '"'; }
 
@@ -67,37 +73,70 @@ QByteArray splitAlternativeHead(const QString &b2)
     return "Content-Type: multipart/alternative;" + CRLF + "     Boundary=" + quoted(b2) + CRLF + CRLF;
 }
 const QByteArray TransferQP = "Content-transfer-encoding: quoted-printable" + CRLF;
+// Text in a set whose bytes are not ASCII (UTF-16) goes as base64.
+const QByteArray TransferBase64 = "Content-transfer-encoding: base64" + CRLF;
+const QByteArray &transfer(bool base64) { return base64 ? TransferBase64 : TransferQP; }
+
 // The head made for the last character set asked about: every message of a
 // run asks for the same one.
-template <typename Make> QByteArray forCharset(const QString &cs, Make make)
+template <typename Make> QByteArray forCharset(const QString &cs, bool base64, Make make)
 {
     thread_local QString lastCharset;
+    thread_local bool lastBase64 = false;
     thread_local QByteArray head;
-    if (head.isEmpty() || cs != lastCharset) {
+    if (head.isEmpty() || cs != lastCharset || base64 != lastBase64) {
         head = make();
         lastCharset = cs;
+        lastBase64 = base64;
     }
     return head;
 }
 
-QByteArray plainHead(const QString &cs)
+QByteArray plainHead(const QString &cs, bool base64)
 {
-    return forCharset(cs, [&cs] {
-        return "Content-Type: text/plain; charset=" + quoted(cs) + "; format=flowed" + CRLF + TransferQP + CRLF;
+    return forCharset(cs, base64, [&cs, base64] {
+        return "Content-Type: text/plain; charset=" + quoted(cs) + "; format=flowed" + CRLF + transfer(base64) + CRLF;
     });
 }
-QByteArray splitPlainHead(const QString &cs)
+QByteArray splitPlainHead(const QString &cs, bool base64)
 {
-    return "Content-Type: text/plain;" + CRLF + "     charset=" + quoted(cs) + "; format=flowed" + CRLF + TransferQP +
-           CRLF;
+    return "Content-Type: text/plain;" + CRLF + "     charset=" + quoted(cs) + "; format=flowed" + CRLF +
+           transfer(base64) + CRLF;
 }
-QByteArray htmlHead(const QString &cs)
+QByteArray htmlHead(const QString &cs, bool base64)
 {
-    return forCharset(cs, [&cs] { return "Content-Type: text/html; charset=" + quoted(cs) + CRLF + TransferQP + CRLF; });
+    return forCharset(cs, base64, [&cs, base64] {
+        return "Content-Type: text/html; charset=" + quoted(cs) + CRLF + transfer(base64) + CRLF;
+    });
 }
-QByteArray splitHtmlHead(const QString &cs)
+QByteArray splitHtmlHead(const QString &cs, bool base64)
 {
-    return "Content-Type: text/html;" + CRLF + "     charset=" + quoted(cs) + CRLF + TransferQP + CRLF;
+    return "Content-Type: text/html;" + CRLF + "     charset=" + quoted(cs) + CRLF + transfer(base64) + CRLF;
+}
+
+// Every line end as CRLF, before a conversion after which line ends are no
+// longer the bytes CR and LF.
+QString crlfText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return t;
+}
+
+// Base64 in lines of 76 characters (RFC 2045), without a line end after the last.
+QByteArray base64Lines(const QByteArray &bytes)
+{
+    const QByteArray b = bytes.toBase64();
+    QByteArray out;
+    out.reserve(b.size() + b.size() / 38 + 2);
+    for (qsizetype at = 0; at < b.size(); at += 76) {
+        if (at > 0)
+            out += CRLF;
+        out.append(b.constData() + at, qMin<qsizetype>(76, b.size() - at));
+    }
+    return out;
 }
 
 QByteArray macLine(const char *what, const QByteArray &code)
@@ -243,9 +282,51 @@ QString Send_Message::selected(const QString &text) const { return ConditionalSt
 
 QByteArray Send_Message::encoded(const QString &text) const { return m_doc.EncodeBodyText(text); }
 
+QByteArray Send_Message::partText(const QString &text) const
+{
+    if (!m_base64Text)
+        return encoded(text);
+    return base64Lines(m_doc.ConvertString(crlfText(text)));
+}
+
+// A text part's body followed by the signature. In UTF-16 the two are one
+// text, converted once: bytes joined after conversion would not decode.
+QByteArray Send_Message::partWithSignature(const QString &text, const char *separator) const
+{
+    if (!m_base64Text) {
+        QByteArray out = encoded(text);
+        if (!mSignature.isEmpty())
+            out += separator + signatureText();
+        return out;
+    }
+    if (mSignature.isEmpty())
+        return partText(text);
+    return partText(text + QLatin1String(separator) + merged(mSignature));
+}
+
 QString Send_Message::headerEncoded(const QString &text) const
 {
-    return m_doc.IsoQuotedPrintableEncode(headerSafe(text));
+    return m_doc.IsoQuotedPrintableEncode(headerClean(text));
+}
+
+QString Send_Message::displayName(const QString &text) const
+{
+    return QuotedPrintable::DisplayName(headerClean(text), m_doc.Prefs_CharSet, m_doc.myTextConverter,
+                                        m_doc.Prefs_ASCIIbased, m_doc.Prefs_ASCIIcompatible);
+}
+
+QString Send_Message::headerClean(const QString &value)
+{
+    // C0, DEL and C1 controls; most values hold none and are not copied.
+    const auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    };
+    if (std::none_of(value.cbegin(), value.cend(), control))
+        return value;
+    QString v = value;
+    v.removeIf(control);
+    return v;
 }
 
 QByteArray Send_Message::Header_Create()
@@ -253,9 +334,12 @@ QByteArray Send_Message::Header_Create()
     const Main &main = m_doc.main();
     QString h;
     h.reserve(512);
-    auto line = [&h](const QString &l) {
-        h += l;
+    auto line = [&h, this](const QString &l) {
+        bool fits = true;
+        h += QuotedPrintable::FoldHeaderLine(l, &fits);
         h += QLatin1String("\r\n");
+        if (!fits && m_unfoldable.isEmpty())
+            m_unfoldable = l.left(l.indexOf(QLatin1Char(':')));
     };
     // Only custom header lines can bring these in before their place.
     const bool anyCustom = !main.CustomHeader.isEmpty();
@@ -269,20 +353,22 @@ QByteArray Send_Message::Header_Create()
 
     auto customRows = [&](bool xRows) {
         for (const Main::HeaderRow &row : main.CustomHeader) {
-            const QString name = headerSafe(row.name);
+            const QString name = headerClean(row.name);
             if (name.startsWith(QStringLiteral("X-"), Qt::CaseInsensitive) != xRows)
                 continue;
             // A merge value may bring line breaks; they never reach the header.
-            const QString v = headerSafe(merged(row.value.trimmed())).trimmed();
+            const QString v = headerClean(merged(row.value.trimmed())).trimmed();
             if (!v.isEmpty())
                 line(name + QStringLiteral(": ") + headerEncoded(v));
         }
     };
     customRows(false);
 
-    const QString from = headerSafe(m_doc.ED_From.text());
+    const QString from = headerClean(m_doc.ED_From.text());
     if (!has("From: ")) {
-        QString n = headerEncoded(m_doc.Ed_Name.text().trimmed().replace(QLatin1Char(','), QLatin1Char(' ')));
+        // Specials in a name are quoted, or the reader would take part of the
+        // name for an address.
+        QString n = displayName(m_doc.Ed_Name.text().trimmed().replace(QLatin1Char(','), QLatin1Char(' ')));
         if (!n.isEmpty())
             n += QLatin1Char(' ');
         line(QStringLiteral("From: ") + n + QLatin1Char('<') + from + QLatin1Char('>'));
@@ -291,14 +377,14 @@ QByteArray Send_Message::Header_Create()
     if (m_doc.SMTP_Custom) {
         const QString recipient = m_recipients.value(0);
         auto field = [&recipient](int i) {
-            return headerSafe(Dlg_Mail::Mail_RecipientField(recipient, i + 1)).trimmed().replace(QLatin1Char(','),
-                                                                                          QLatin1Char(' '));
+            return headerClean(Dlg_Mail::Mail_RecipientField(recipient, i + 1)).trimmed().replace(QLatin1Char(','),
+                                                                                           QLatin1Char(' '));
         };
-        QString n = (field(0) + QLatin1Char(' ') + field(3)).trimmed();
+        QString n = displayName((field(0) + QLatin1Char(' ') + field(3)).trimmed());
         if (!n.isEmpty())
             n += QLatin1Char(' ');
-        line(QStringLiteral("To: ") + headerEncoded(n) + QLatin1Char('<') + field(1) + QLatin1Char('>'));
-    } else if (const QString to = headerSafe(m_doc.ED_DefaultToHeader.text()); !to.isEmpty()) {
+        line(QStringLiteral("To: ") + n + QLatin1Char('<') + field(1) + QLatin1Char('>'));
+    } else if (const QString to = headerClean(m_doc.ED_DefaultToHeader.text()); !to.isEmpty()) {
         if (to.indexOf(QLatin1Char('@'), 1) < 0)
             line(QStringLiteral("To: ") + headerEncoded(to) + QStringLiteral(":;"));
         else
@@ -307,10 +393,10 @@ QByteArray Send_Message::Header_Create()
         line(QStringLiteral("To: Undisclosed-Recipients:;"));
     }
 
-    line(QStringLiteral("Message-Id: ") + headerSafe(m_sink.newMessageId()));
+    line(QStringLiteral("Message-Id: ") + headerClean(m_sink.newMessageId()));
     if (m_doc.Check_ReturnRecept.value())
         line(QStringLiteral("Disposition-Notification-To: <") + from + QLatin1Char('>'));
-    const QString replyTo = headerSafe(m_doc.ED_ReplyTo.text());
+    const QString replyTo = headerClean(m_doc.ED_ReplyTo.text());
     if (!has("Reply-To: ") && !replyTo.trimmed().isEmpty())
         line(QStringLiteral("Reply-To: ") + replyTo);
     customRows(true);
@@ -322,6 +408,8 @@ QByteArray Send_Message::Header_Create()
 
 QByteArray Send_Message::preamble() const
 {
+    if (m_base64Text)
+        return PreambleAscii + CRLF + CRLF;
     QString p = PreambleText;
     p.replace(QLatin1Char('\r'), QStringLiteral("\r\n"));
     return m_doc.ConvertString(p) + CRLF + CRLF;
@@ -331,13 +419,15 @@ QByteArray Send_Message::signatureText() const { return encoded(merged(mSignatur
 
 QByteArray Send_Message::styledHTML(const QString &html) const
 {
-    QByteArray out = encoded(html);
-    if (!mSignature.isEmpty()) {
-        const qsizetype at = out.toLower().indexOf("</body>");
-        if (at >= 0)
-            out.replace(at, 7, CRLF + CRLF + encoded(merged(m_doc.StyledTextSigCode)) + CRLF + "</BODY>");
-    }
-    return out;
+    if (mSignature.isEmpty())
+        return partText(html);
+    // Put in before encoding: the encoded text may break "</body>" across
+    // lines, and in UTF-16 it is no longer those bytes at all.
+    QString h = html;
+    const qsizetype at = h.indexOf(QLatin1String("</body>"), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        h.replace(at, 7, QLatin1String("\r\n\r\n") + merged(m_doc.StyledTextSigCode) + QLatin1String("\r\n</BODY>"));
+    return partText(h);
 }
 
 // The HTML from its start tag on. A body without the tag is all HTML: it
@@ -359,14 +449,10 @@ QByteArray Send_Message::plainAlternative() const
 {
     // Without the start tag the body is all HTML, and has no written plain version.
     const BodyParts &parts = bodyParts(mBody);
-    QByteArray text;
     if (parts.hasStart && !parts.beforeOnlyLineEnds)
-        text = encoded(selected(merged(parts.before)));
-    else
-        text = encoded(TorvaneWrapingLib_v3::Text_Hardwrap(String_HTMLToolsLib_v1::stripHTML(selected(merged(mBody)))));
-    if (!mSignature.isEmpty())
-        text += CRLF + CRLF + signatureText();
-    return text;
+        return partWithSignature(selected(merged(parts.before)), "\r\n\r\n");
+    return partWithSignature(
+        TorvaneWrapingLib_v3::Text_Hardwrap(String_HTMLToolsLib_v1::stripHTML(selected(merged(mBody)))), "\r\n\r\n");
 }
 
 bool Send_Message::CheckIfInlinePicturesHTML(const QString &html)
@@ -538,10 +624,8 @@ void Send_Message::eachAttachment(const std::function<bool(int)> &which)
 void Send_Message::Send_Text()
 {
     QByteArray h = mHeader + "Content-type: text/plain; charset=" + quoted(m_doc.Prefs_CharSet) + "; format=flowed" +
-                   CRLF + TransferQP + CRLF;
-    QByteArray text = encoded(selected(merged(mBody)));
-    if (!mSignature.isEmpty())
-        text += CRLF + CRLF + signatureText();
+                   CRLF + transfer(m_base64Text) + CRLF;
+    const QByteArray text = partWithSignature(selected(merged(mBody)), "\r\n\r\n");
     preview();
     sendBody(h + text + CRLF);
 }
@@ -550,10 +634,8 @@ void Send_Message::Send_TextWithAttachment()
 {
     mBoundary = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
-    QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs);
-    QByteArray text = encoded(selected(merged(mBody)));
-    if (!mSignature.isEmpty())
-        text += CRLF + signatureText();
+    QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs, m_base64Text);
+    const QByteArray text = partWithSignature(selected(merged(mBody)), "\r\n");
     preview();
     sendBody(h + text + CRLF + CRLF);
     eachAttachment();
@@ -600,7 +682,7 @@ void Send_Message::Send_TextWithAttachmentInline()
             }
         }
         if (!segment.trimmed().isEmpty())
-            sendBody(delimiter(mBoundary) + plainHead(cs) + encoded(segment) + CRLF);
+            sendBody(delimiter(mBoundary) + plainHead(cs, m_base64Text) + partText(segment) + CRLF);
         if (i + 1 < fields.size()) {
             const QString &next = fields[i + 1];
             const qsizetype c = next.indexOf(Closer);
@@ -616,8 +698,10 @@ void Send_Message::Send_TextWithAttachmentInline()
             }
         }
     }
-    if (!mSignature.isEmpty()) {
-        sendBody(delimiter(mBoundary) + plainHead(cs) + CRLF);
+    if (!mSignature.isEmpty() && m_base64Text) {
+        sendBody(delimiter(mBoundary) + plainHead(cs, true) + partText(merged(mSignature)) + CRLF);
+    } else if (!mSignature.isEmpty()) {
+        sendBody(delimiter(mBoundary) + plainHead(cs, false) + CRLF);
         sendBody(CRLF + signatureText() + CRLF);
     }
     preview();
@@ -638,16 +722,15 @@ void Send_Message::Send_StyledText()
 {
     mBoundary = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
-    QByteArray h = mHeader + alternativeHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs);
+    QByteArray h =
+        mHeader + alternativeHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs, m_base64Text);
     mBody.remove(QChar(0));
     mBody.remove(QChar(0x00A0));
-    QByteArray text = encoded(selected(merged(mBody)));
-    if (!mSignature.isEmpty())
-        text += CRLF + CRLF + signatureText();
+    const QByteArray text = partWithSignature(selected(merged(mBody)), "\r\n\r\n");
     preview();
     sendBody(h + text + CRLF);
     writeDirect(CRLF + CRLF + delimiter(mBoundary));
-    writeDirect(htmlHead(cs));
+    writeDirect(htmlHead(cs, m_base64Text));
     sendBody(styledHTML(selected(merged(m_doc.StyledTextHTMLCode))) + CRLF + CRLF + closing(mBoundary) + CRLF);
 }
 
@@ -657,14 +740,12 @@ void Send_Message::Send_StyledTextWithAttachment()
     mBoundary2 = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
     QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
-                   delimiter(mBoundary2) + plainHead(cs);
-    QByteArray text = encoded(selected(merged(mBody)));
-    if (!mSignature.isEmpty())
-        text += CRLF + CRLF + signatureText();
+                   delimiter(mBoundary2) + plainHead(cs, m_base64Text);
+    const QByteArray text = partWithSignature(selected(merged(mBody)), "\r\n\r\n");
     preview();
     sendBody(h + text + CRLF);
     writeDirect(CRLF + delimiter(mBoundary2));
-    writeDirect(htmlHead(cs));
+    writeDirect(htmlHead(cs, m_base64Text));
     sendBody(styledHTML(selected(merged(m_doc.StyledTextHTMLCode))) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF);
     eachAttachment();
@@ -677,17 +758,15 @@ void Send_Message::Send_StyledTextWithAttachmentInline()
     mBoundary2 = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
     QByteArray h = mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) +
-                   splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs);
+                   splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs, m_base64Text);
     const QString k = m_doc.Mail_ReplaceNamesWithCIDs(selected(merged(mBody)));
-    QByteArray text = encoded(k);
-    if (!mSignature.isEmpty())
-        text += CRLF + CRLF + signatureText();
+    const QByteArray text = partWithSignature(k, "\r\n\r\n");
     sendBody(h + text + CRLF);
     preview();
     QString html = selected(merged(m_doc.StyledTextHTMLCode));
     if (InlineAttachmentByTag)
         html = m_doc.Mail_ReplaceAttachmentsWithCIDs(html);
-    sendBody(delimiter(mBoundary2) + splitHtmlHead(cs) + styledHTML(html) + CRLF);
+    sendBody(delimiter(mBoundary2) + splitHtmlHead(cs, m_base64Text) + styledHTML(html) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     // A picture the HTML shows must travel too, even when the plain text
     // does not name it.
@@ -697,7 +776,7 @@ void Send_Message::Send_StyledTextWithAttachmentInline()
 
 void Send_Message::Send_HTML()
 {
-    sendBody(mHeader + htmlHead(m_doc.Prefs_CharSet) + encoded(htmlText(mBody)) + CRLF);
+    sendBody(mHeader + htmlHead(m_doc.Prefs_CharSet, m_base64Text) + partText(htmlText(mBody)) + CRLF);
 }
 
 void Send_Message::Send_HTMLWithAttachment()
@@ -706,7 +785,7 @@ void Send_Message::Send_HTMLWithAttachment()
     mBoundary2 = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
     sendBody(mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
-             delimiter(mBoundary2) + htmlHead(cs) + encoded(htmlText(mBody)) + CRLF);
+             delimiter(mBoundary2) + htmlHead(cs, m_base64Text) + partText(htmlText(mBody)) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     eachAttachment();
     writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
@@ -719,17 +798,12 @@ void Send_Message::Send_HTMLWithInlinePictures()
     const QString &cs = m_doc.Prefs_CharSet;
     const QString k = m_doc.Mail_ReplaceNamesWithCIDs(htmlText(mBody));
     sendBody(mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) + splitAlternativeHead(mBoundary2) +
-             delimiter(mBoundary2) + splitHtmlHead(cs) + encoded(k) + CRLF);
+             delimiter(mBoundary2) + splitHtmlHead(cs, m_base64Text) + partText(k) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     eachAttachment([&](int r) { return referencedIn(r, k); });
     writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
 }
 
-// The HTML part of format 1: the start tag, then the encoded rest.
-static QByteArray textHtmlPart(const QString &start, const QByteArray &encodedRest, bool hasStart)
-{
-    return hasStart ? start.toUtf8() + encodedRest : encodedRest;
-}
 
 void Send_Message::Send_HTMLText()
 {
@@ -741,9 +815,11 @@ void Send_Message::Send_HTMLText()
     const bool hasStart = parts.hasStart;
     const QString rest = hasStart ? selected(merged(parts.after)) : selected(merged(mRealBody));
     const QByteArray delim = delimiter(mBoundary);
-    sendBody(joined({mHeader, alternativeHead(mBoundary), preamble(), delim, plainHead(cs), text, CRLF, delim,
-                     htmlHead(cs), textHtmlPart(mHTMLStart, encoded(rest), hasStart), CRLF, CRLF, closing(mBoundary),
-                     CRLF, CRLF}));
+    // The start tag is encoded with the rest: it counts towards the first
+    // line's length, and in UTF-16 it must be UTF-16 too.
+    sendBody(joined({mHeader, alternativeHead(mBoundary), preamble(), delim, plainHead(cs, m_base64Text), text, CRLF,
+                     delim, htmlHead(cs, m_base64Text), partText(hasStart ? mHTMLStart + rest : rest), CRLF, CRLF,
+                     closing(mBoundary), CRLF, CRLF}));
 }
 
 void Send_Message::Send_HTMLTextWithAttachment()
@@ -752,14 +828,14 @@ void Send_Message::Send_HTMLTextWithAttachment()
     mBoundary2 = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
     QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
-                   delimiter(mBoundary2) + plainHead(cs);
+                   delimiter(mBoundary2) + plainHead(cs, m_base64Text);
     sendBody(h + plainAlternative() + CRLF);
     preview();
     writeDirect(CRLF + delimiter(mBoundary2));
-    writeDirect(htmlHead(cs));
+    writeDirect(htmlHead(cs, m_base64Text));
     const bool hasStart = mRealBody.contains(mHTMLStart, Qt::CaseInsensitive);
     const QString rest = hasStart ? selected(merged(afterStart(mRealBody, mHTMLStart))) : selected(merged(mRealBody));
-    sendBody(textHtmlPart(mHTMLStart, encoded(rest), hasStart) + CRLF);
+    sendBody(partText(hasStart ? mHTMLStart + rest : rest) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF);
     eachAttachment();
     writeDirect(CRLF + closing(mBoundary) + CRLF);
@@ -771,11 +847,11 @@ void Send_Message::Send_HTMLTextWithInlinePictures()
     mBoundary2 = NewBoundary();
     const QString &cs = m_doc.Prefs_CharSet;
     QByteArray h = mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) +
-                   splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs);
+                   splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs, m_base64Text);
     sendBody(h + plainAlternative() + CRLF);
     preview();
     const QString k = m_doc.Mail_ReplaceNamesWithCIDs(htmlText(mRealBody));
-    sendBody(delimiter(mBoundary2) + splitHtmlHead(cs) + encoded(k) + CRLF);
+    sendBody(delimiter(mBoundary2) + splitHtmlHead(cs, m_base64Text) + partText(k) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     eachAttachment([&](int r) { return referencedIn(r, k); });
     writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
@@ -788,8 +864,12 @@ void Send_Message::Send_HTMLthruURL()
         charset = m_doc.Prefs_CharSet;
     const Charsets::TextConverter converter =
         Charsets::TextConverter::open(moToolbox::Internet_CharsetToEncoding(charset));
-    const QByteArray page = QuotedPrintable::QuotedPrintableEncode(Charsets::convert(converter, mBody));
-    sendBody(mHeader + "Content-Type: text/html; charset=" + quoted(charset) + CRLF + TransferQP + CRLF + page + CRLF);
+    // A set whose line ends are not the bytes CR LF (UTF-16) goes as base64.
+    const bool base64 = converter.isValid() && Charsets::convert(converter, u"\r\n") != CRLF;
+    const QByteArray page = base64 ? base64Lines(Charsets::convert(converter, crlfText(mBody)))
+                                   : QuotedPrintable::QuotedPrintableEncode(Charsets::convert(converter, mBody));
+    sendBody(mHeader + "Content-Type: text/html; charset=" + quoted(charset) + CRLF + transfer(base64) + CRLF + page +
+             CRLF);
 }
 
 // ---- The run ----
@@ -804,8 +884,17 @@ void Send_Message::start()
     mRealBody = m_message.Body;
     mBody = m_message.Body;
     mSignature = m_message.Signature;
+    m_base64Text = !m_doc.Prefs_ASCIIcompatible;
     mHTMLStart = bodyParts(mBody).start;
     mHeader = Header_Create();
+    if (!m_unfoldable.isEmpty()) {
+        // The server would refuse a line that long for every recipient; this
+        // one's merged value made it so, and it alone stays unsent.
+        m_sink.log(QStringLiteral(" ~ Error: The header field ") + m_unfoldable +
+                   QStringLiteral(" holds a word too long for one line"));
+        end(State::Failed, true);
+        return;
+    }
 
     const int format = m_doc.SMTP_HTML;
     const bool attachments = m_doc.ListAttachments.rowCount() > 0;
@@ -858,6 +947,37 @@ void Send_Message::start()
 }
 
 void Send_Message::resume() { pump(); }
+
+namespace {
+// A connection that takes nothing: the header block is only built.
+class NoSink : public MessageSink {
+public:
+    void write(const QByteArray &) override {}
+    bool dataSent() const override { return false; }
+    void clearDataSent() override {}
+    bool hasTimedOut() const override { return false; }
+    bool isOpen() const override { return false; }
+    QString currentRecipientLine() const override { return {}; }
+    QString newMessageId() override { return QStringLiteral("<id@example.invalid>"); }
+    void log(const QString &) override {}
+    void statusMessage(const QString &) override {}
+    void previewMessage() override {}
+    void restartResponseTimer(int) override {}
+    bool cancelRequested() const override { return false; }
+    void abortMessage() override {}
+    void messageEnded(bool) override {}
+};
+} // namespace
+
+QString Send_Message::unfoldableHeader(Dlg_Mail &doc, const QString &subject)
+{
+    NoSink sink;
+    Send_Message writer(sink, doc, cMessage{subject, QString(), QString()});
+    writer.m_recipients = QStringList{QString()};
+    writer.mSubject = subject;
+    writer.Header_Create();
+    return writer.m_unfoldable;
+}
 
 void Send_Message::end(State state, bool abort)
 {

@@ -101,6 +101,13 @@ public:
     static QString beforeStart(const QString &text, const QString &start);
     // A header value with every CR and LF taken out.
     static QString headerSafe(const QString &value);
+    // A header value with every control character taken out.
+    static QString headerClean(const QString &value);
+
+    // The first header field of the document's messages that cannot be
+    // folded within 998 characters (a word too long), empty when all can.
+    // Merge tags count as empty: this is the document's own text.
+    static QString unfoldableHeader(Dlg_Mail &doc, const QString &subject);
 
     // The layout chosen by start(), by its method name ("Send_Text" …).
     QString layoutName() const { return m_layout; }
@@ -121,7 +128,12 @@ private:
     QString merged(const QString &text) const;
     QString selected(const QString &text) const;
     QByteArray encoded(const QString &text) const;
+    // A text part's content in its transfer encoding: quoted-printable, or
+    // base64 for a set whose bytes are not ASCII.
+    QByteArray partText(const QString &text) const;
+    QByteArray partWithSignature(const QString &text, const char *separator) const;
     QString headerEncoded(const QString &text) const;
+    QString displayName(const QString &text) const;
     QByteArray Header_Create();
     QByteArray preamble() const;
     QByteArray signatureText() const;
@@ -172,7 +184,9 @@ private:
     bool InlinePicturesHTML = false;
     bool InlineAttachmentsText = false;
     bool InlineAttachmentByTag = false;
+    bool m_base64Text = false; // text parts as base64 (UTF-16)
     QString m_layout;
+    QString m_unfoldable; // the first header field too long to fold
 
     std::deque<Piece> m_pieces;
     qsizetype m_bodyPos = 0;

@@ -289,3 +289,79 @@ TEST(QuotedPrintableHeader, LongTextsSplitBetweenCharacters)
 }
 
 } // namespace
+
+namespace {
+
+QString displayName(int code, const QString &text)
+{
+    const Charsets::Row *row = Charsets::rowForCode(code);
+    return QuotedPrintable::DisplayName(text, QString::fromLatin1(row->charset),
+                                        Charsets::TextConverter::open(row->icuName), row->asciiBased,
+                                        row->asciiCompatible);
+}
+
+TEST(QuotedPrintableHeader, DisplayNameForms)
+{
+    struct Case {
+        int code;
+        QString name, expected;
+    } cases[] = {
+        {0, "Mario Rossi", "Mario Rossi"},
+        {0, "O'Neil", "O'Neil"},
+        {0, "Ma\"rio <x@evil.test>  \"Y", "\"Ma\\\"rio <x@evil.test>  \\\"Y\""},
+        {0, "back\\slash", "\"back\\\\slash\""},
+        {0, "Dr. Who", "\"Dr. Who\""},
+        {0, "=?UTF-8?Q?x?=", "=?ISO-8859-1?Q?=3D=3FUTF-8=3FQ=3Fx=3F=3D?="},
+        // Only letters, digits and !*+-/ stay bare in a word inside a phrase.
+        {0, QString::fromUtf8("José <a@b>"), "=?ISO-8859-1?Q?Jos=E9?= \"<a@b>\""},
+        {0, QString::fromUtf8("Né Là Rossi"), "=?ISO-8859-1?Q?N=E9_L=E0?= Rossi"},
+        {4, "Mario", "Mario"},
+        {4, QString::fromUtf8("Иван Petrov"), "=?ISO-8859-5?B?uNLQ3Q==?= Petrov"},
+        {0, "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(displayName(c.code, c.name).toStdString(), c.expected.toStdString());
+}
+
+// Unfolding (taking out every CRLF) gives the line back.
+QString unfolded(QString s) { return s.remove(QStringLiteral("\r\n")); }
+
+TEST(QuotedPrintableHeader, FoldingAtBlanks)
+{
+    QString words;
+    for (int i = 0; words.size() < 5000; ++i)
+        words += QStringLiteral("parola%1 ").arg(i);
+    const QString longWord(2000, QLatin1Char('x'));
+    struct Case {
+        const char *what;
+        QString line;
+        bool fits;
+        int longest; // the longest line folding may leave
+    } cases[] = {
+        {"short", "Subject: Offerta", true, 16},
+        {"many words", "Subject: " + words.trimmed(), true, 78},
+        {"a run of blanks stays whole on the next line", "Subject: " + QString(70, 'a') + "     " + QString(20, 'b'),
+         true, 79},
+        {"a word past 78 folds at the next blank", "Subject: a " + QString(200, 'y') + " z", true, 201},
+        {"no fold between the name and the value", "Subject: " + QString(120, 'y'), true, 129},
+        {"a word too long for any line", "Subject: a " + longWord + " z", false, 2001},
+        {"folds already made are kept", "Subject: =?UTF-8?Q?a?=\r\n =?UTF-8?Q?b?=", true, 22},
+    };
+    for (const Case &c : cases) {
+        bool fits = !c.fits;
+        const QString folded = QuotedPrintable::FoldHeaderLine(c.line, &fits);
+        EXPECT_EQ(fits, c.fits) << c.what;
+        EXPECT_EQ(unfolded(folded), unfolded(c.line)) << c.what;
+        int longest = 0;
+        const QStringList lines = folded.split(QStringLiteral("\r\n"));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            longest = qMax(longest, int(lines[i].size()));
+            EXPECT_FALSE(lines[i].trimmed().isEmpty()) << c.what << ": a line of blanks only";
+            if (i > 0)
+                EXPECT_TRUE(lines[i].startsWith(' ')) << c.what << ": a folded line starts with a blank";
+        }
+        EXPECT_LE(longest, c.longest) << c.what;
+    }
+}
+
+} // namespace

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
+
 using namespace qlm;
 using namespace qlm::test;
 
@@ -74,6 +76,7 @@ protected:
     Dlg_Mail *newDoc(int format, int encoding = 0)
     {
         Dlg_Mail *d = main->Document_NewWindow();
+        d->SetEncoding(charset);
         d->Ed_Name.setText(QStringLiteral("Ditta Bianchi"));
         d->ED_From.setText(QStringLiteral("info@bianchi.example"));
         d->SMTP_Custom = true;
@@ -100,11 +103,10 @@ protected:
         return d->ListAttachments.cell(row, Dlg_Mail::AttColCopy);
     }
 
-    void add(Dlg_Mail *d, const cMessage &m, Case c)
+    void add(Dlg_Mail *d, const cMessage &m, Case c, RecordingSink sink = {})
     {
         if (d->ListAttachments.rowCount() > 0)
             copyOf(d, 0);
-        RecordingSink sink;
         QString layout;
         c.raw = writeMessage(*d, m, sink, &layout);
         EXPECT_EQ(layout, c.layout);
@@ -112,16 +114,53 @@ protected:
         cases << c;
     }
 
+    // One message in every layout, in the character set of the fixture.
+    void addEveryLayout();
+    // Every message read back; the results by case.
+    QList<QJsonObject> readBack()
+    {
+        QJsonArray input;
+        for (int i = 0; i < cases.size(); ++i)
+            input.append(QJsonObject{{"id", i}, {"message", QString::fromLatin1(cases[i].raw.toBase64())}});
+        QString error;
+        const QJsonArray results = qlm::test::runPythonCheck(QStringLiteral("mime/mime_check.py"), input, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(results.size(), cases.size());
+        QList<QJsonObject> out(cases.size());
+        for (const QJsonValue &v : results)
+            out[v.toObject()["id"].toInt()] = v.toObject();
+        return out;
+    }
+    void expectEveryLayoutReadBack();
+
+    int charset = 0;
     QTemporaryDir dir;
     QList<Case> cases;
 };
 
-TEST_F(SendMessageDecoder, EveryLayoutDecodes)
+std::string json(const QJsonValue &v)
+{
+    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The longest line of every quoted-printable part, however deep.
+void qpLongest(const QJsonObject &p, int &longest)
+{
+    if (p.contains("qp_longest"))
+        longest = qMax(longest, p["qp_longest"].toInt());
+    for (const QJsonValue &v : p["children"].toArray())
+        qpLongest(v.toObject(), longest);
+}
+
+void SendMessageDecoder::addEveryLayout()
 {
     const QString subject = QStringLiteral("Offerta per [Nome]");
     const QString sig = QStringLiteral("Saluti da [Nome]");
-    const QString html = QStringLiteral("<HTML><BODY><p>Ciao [Nome], 5.00</p></BODY></HTML>");
-    const QString htmlOut = QStringLiteral("<HTML><BODY><p>Ciao Mario, 5.00</p></BODY></HTML>");
+    // Its paragraph is longer than a quoted-printable line, right after the start tag.
+    const QString html = QStringLiteral("<HTML><BODY><p>Ciao [Nome], ecco i prezzi del mese: il primo costa 5.00, "
+                                        "il secondo poco di pi&ugrave; e il terzo meno.</p></BODY></HTML>");
+    const QString htmlOut = QStringLiteral("<HTML><BODY><p>Ciao Mario, ecco i prezzi del mese: il primo costa 5.00, "
+                                           "il secondo poco di pi&ugrave; e il terzo meno.</p></BODY></HTML>");
     main->Prefs_SMTPChunkSize = 1000; // several chunks per attachment
 
     {
@@ -153,11 +192,11 @@ TEST_F(SendMessageDecoder, EveryLayoutDecodes)
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatStyled);
         d->StyledTextHTMLCode = html;
         d->StyledTextSigCode = QStringLiteral("<p>Saluti da [Nome]</p>");
+        QString styledOut = htmlOut;
+        styledOut.replace("</BODY>", "\n\n<p>Saluti da Mario</p>\n</BODY>");
         add(d, {subject, QString::fromUtf8("Ciao [Nome]\u00a0!"), sig},
             {"Send_StyledText", "multipart/alternative{text/plain,text/html}",
-             {"Ciao Mario!\n\nSaluti da Mario",
-              "<HTML><BODY><p>Ciao Mario, 5.00</p>\n\n<p>Saluti da Mario</p>\n</BODY></HTML>"},
-             {}, {}});
+             {"Ciao Mario!\n\nSaluti da Mario", styledOut}, {}, {}});
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatStyled, 3);
@@ -209,7 +248,7 @@ TEST_F(SendMessageDecoder, EveryLayoutDecodes)
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatTextAndHTML);
         add(d, {subject, html, ""},
-            {"Send_HTMLText", "multipart/alternative{text/plain,text/html}", {"~Ciao Mario, 5.00", htmlOut}, {}, {}});
+            {"Send_HTMLText", "multipart/alternative{text/plain,text/html}", {"~Ciao Mario, ecco", htmlOut}, {}, {}});
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatTextAndHTML, 2);
@@ -237,6 +276,9 @@ TEST_F(SendMessageDecoder, EveryLayoutDecodes)
             "<HTML><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
             "<body>Caffè [Nome] 5.00</body></HTML>");
         add(d, {subject, page, sig}, {"Send_HTMLthruURL", "text/html", {page}, {}, {}});
+        // A page that names no set goes in the document's.
+        const QString bare = QString::fromUtf8("<HTML><body>Caffè [Nome] 5.00</body></HTML>");
+        add(d, {subject, bare, sig}, {"Send_HTMLthruURL", "text/html", {bare}, {}, {}});
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatPlain, 4);
@@ -254,18 +296,14 @@ TEST_F(SendMessageDecoder, EveryLayoutDecodes)
              "application/octet-stream(doc.pdf)}}",
              {"Ciao"}, {fileSha(copyOf(d, 0)), fileSha(a)}, {}});
     }
+}
 
-    QJsonArray input;
-    for (int i = 0; i < cases.size(); ++i)
-        input.append(QJsonObject{{"id", i}, {"message", QString::fromLatin1(cases[i].raw.toBase64())}});
-    QString error;
-    const QJsonArray results = qlm::test::runPythonCheck(QStringLiteral("mime/mime_check.py"), input, &error);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_EQ(results.size(), cases.size());
-
-    for (const QJsonValue &v : results) {
-        const QJsonObject r = v.toObject();
-        const Case &c = cases[r["id"].toInt()];
+void SendMessageDecoder::expectEveryLayoutReadBack()
+{
+    const QList<QJsonObject> results = readBack();
+    for (int i = 0; i < results.size(); ++i) {
+        const QJsonObject &r = results[i];
+        const Case &c = cases[i];
         SCOPED_TRACE(c.layout.toStdString() + " " + c.shape.toStdString());
         EXPECT_FALSE(c.raw.contains("5.00")) << "every text part writes the dot as =2E";
         const QJsonObject tree = r["tree"].toObject();
@@ -283,6 +321,147 @@ TEST_F(SendMessageDecoder, EveryLayoutDecodes)
             }
         }
         EXPECT_EQ(shas, c.shas);
+        int longest = 0;
+        qpLongest(tree, longest);
+        EXPECT_LE(longest, 76) << "RFC 2045 limits a quoted-printable line to 76 characters";
+    }
+}
+
+TEST_F(SendMessageDecoder, EveryLayoutDecodes)
+{
+    addEveryLayout();
+    expectEveryLayoutReadBack();
+}
+
+// UTF-16 text is not ASCII: its parts go as base64, and everything around
+// them (headers, preamble, boundaries, part heads) stays ASCII.
+TEST_F(SendMessageDecoder, EveryLayoutDecodesInUtf16)
+{
+    charset = 25;
+    addEveryLayout();
+    expectEveryLayoutReadBack();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout.toStdString() + " " + c.shape.toStdString());
+        EXPECT_FALSE(c.raw.contains('\0'));
+        EXPECT_TRUE(std::all_of(c.raw.cbegin(), c.raw.cend(), [](char b) { return uchar(b) < 128; }))
+            << "the message is 7-bit";
+        const QByteArray bare = QByteArray(c.raw).replace("\r\n", "");
+        EXPECT_FALSE(bare.contains('\r') || bare.contains('\n')) << "a CR or LF outside a CRLF";
+        if (!c.raw.contains("charset=\"utf-8\"")) // the web page that names its own set
+            EXPECT_FALSE(c.raw.contains("quoted-printable")) << "UTF-16 text goes as base64";
+    }
+}
+
+
+// A recipient's name, from the list, is data: whatever it holds, a reader
+// finds the recipient's own address and the name as written (commas become
+// blanks, as they always have, and a phrase reads its blanks as one).
+TEST_F(SendMessageDecoder, DisplayNamesReadBackExactly)
+{
+    struct Name {
+        QString first, surname, expected;
+    } names[] = {
+        {"Mario", "Rossi", "Mario Rossi"},
+        {"Ma\"rio", "<x@evil.test>, \"Y", "Ma\"rio <x@evil.test>  \"Y"},
+        {"Anna\\", "\"Bo\\\"", "Anna\\ \"Bo\\\""},
+        {"O'Neil", "(Vendite)", "O'Neil (Vendite)"},
+        {"Dr.", "Who;", "Dr. Who;"},
+        {"[Mario]", "x@y.test:", "[Mario] x@y.test:"},
+        {"=?UTF-8?Q?Capo?=", "", "=?UTF-8?Q?Capo?="},
+        {"Rossi, Mario", "", "Rossi Mario"},
+        {QString::fromUtf8("José"), QString::fromUtf8("Müller <x@evil.test>"),
+         QString::fromUtf8("José Müller <x@evil.test>")},
+        {QString::fromUtf8("Ñandú\""), "=?", QString::fromUtf8("Ñandú\" =?")},
+        {QString("Ma") + QChar(0) + "rio", QString("Ro\x01ss") + QChar(0x7F) + "i" + QChar(0x85), "Mario Rossi"},
+        {"Eve\r\nBcc: spy@evil.test", "\n", "EveBcc: spy@evil.test"},
+    };
+    const int sets[] = {0, 24, 25, 4};
+    struct Expected {
+        int set;
+        QString name;
+        bool fromName;
+    };
+    QList<Expected> expected;
+    for (const int set : sets) {
+        charset = set;
+        for (const Name &n : names) {
+            if (set == 4 && !std::all_of(n.expected.cbegin(), n.expected.cend(), [](QChar c) { return c.unicode() < 128; }))
+                continue; // Cyrillic has no accented Latin letters
+            Dlg_Mail *d = newDoc(Dlg_Mail::FormatPlain);
+            d->Ed_Name.setText(n.first + ' ' + n.surname);
+            RecordingSink sink;
+            QStringList f = sink.line.split('\t');
+            f[0] = n.first;
+            f[1] = QStringLiteral("a@example.test");
+            f[3] = n.surname;
+            sink.line = f.join('\t');
+            add(d, {"Offerta per [Nome]", "Ciao", ""}, {"Send_Text", "text/plain", {"Ciao"}, {}, {}}, sink);
+            expected << Expected{set, n.expected, d->Ed_Name.text() == n.first + ' ' + n.surname};
+        }
+    }
+    const QList<QJsonObject> results = readBack();
+    for (int i = 0; i < results.size(); ++i) {
+        const QJsonObject addresses = results[i]["addresses"].toObject();
+        SCOPED_TRACE("set " + std::to_string(expected[i].set) + ": " + expected[i].name.toStdString() + "\n" +
+                     cases[i].raw.left(cases[i].raw.indexOf("\r\n\r\n")).toStdString());
+        EXPECT_EQ(json(addresses["To"]), json(QJsonArray{QJsonArray{expected[i].name, "a@example.test"}}));
+        if (expected[i].fromName) // a one-line field keeps no line break
+            EXPECT_EQ(json(addresses["From"]), json(QJsonArray{QJsonArray{expected[i].name, "info@bianchi.example"}}));
+        EXPECT_TRUE(results[i]["header_defects"].toArray().isEmpty());
+        const QByteArray head = cases[i].raw.left(cases[i].raw.indexOf("\r\n\r\n") + 2);
+        EXPECT_TRUE(std::none_of(head.cbegin(), head.cend(),
+                                 [](char b) { return (uchar(b) < 32 && b != '\r' && b != '\n') || uchar(b) >= 127; }))
+            << "a control character or 8-bit byte in the header";
+        EXPECT_FALSE(QByteArray(head).replace("\r\n", "").contains('\r') ||
+                     QByteArray(head).replace("\r\n", "").contains('\n'));
+    }
+}
+
+// However long a header, no line passes 998 characters and a reader gets
+// the value back whole.
+TEST_F(SendMessageDecoder, LongHeadersAreFoldedAndReadBack)
+{
+    QString words;
+    for (int i = 0; words.size() < 100000; ++i)
+        words += QStringLiteral("parola%1 ").arg(i % 1000);
+    words = words.trimmed();
+    const QString accented = QString::fromUtf8("Caffè per tutti ").repeated(2000).trimmed();
+    main->CustomHeader = {{QStringLiteral("X-Nota"), words.left(5000)}};
+    struct Long {
+        QString subject, first;
+        int longest;
+    } longs[] = {
+        {words, "Mario", 78},
+        {accented, "Mario", 84}, // "Subject: " and an encoded word
+        {"Offerta", QString("Nome molto lungo ").repeated(40).trimmed(), 78},
+        {"Offerta", QString::fromUtf8("Nome più lungo ").repeated(40).trimmed(), 84},
+    };
+    for (const int set : {0, 25}) {
+        charset = set;
+        for (const Long &l : longs) {
+            Dlg_Mail *d = newDoc(Dlg_Mail::FormatPlain);
+            RecordingSink sink;
+            QStringList f = sink.line.split('\t');
+            f[0] = l.first;
+            f[3].clear();
+            sink.line = f.join('\t');
+            add(d, {l.subject, "Ciao", ""}, {"Send_Text", "text/plain", {"Ciao"}, {}, {}}, sink);
+        }
+    }
+    const QList<QJsonObject> results = readBack();
+    for (int i = 0; i < results.size(); ++i) {
+        const Long &l = longs[i % std::size(longs)];
+        SCOPED_TRACE(i);
+        const QByteArray head = cases[i].raw.left(cases[i].raw.indexOf("\r\n\r\n"));
+        int longest = 0;
+        for (const QByteArray &line : head.split('\n'))
+            longest = qMax(longest, int(line.size()) - 1);
+        EXPECT_LE(longest, l.longest);
+        const QJsonObject decoded = results[i]["decoded"].toObject();
+        EXPECT_EQ(decoded["Subject"].toString().toStdString(), l.subject.toStdString());
+        EXPECT_EQ(decoded["X-Nota"].toString().toStdString(), words.left(5000).trimmed().toStdString());
+        EXPECT_EQ(json(results[i]["addresses"].toObject()["To"]), json(QJsonArray{QJsonArray{l.first, "mario@example.com"}}));
+        EXPECT_TRUE(results[i]["header_defects"].toArray().isEmpty());
     }
 }
 

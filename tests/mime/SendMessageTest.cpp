@@ -165,6 +165,45 @@ TEST_F(SendMessage, MergedValuesCannotAddHeaderLines)
     EXPECT_TRUE(head.contains("Subject: Hi EveBcc: spy@evil.example\r\n"));
 }
 
+// A word too long for any header line: the document's own text is refused
+// before the run (the check names the field), and a recipient whose merged
+// value makes one is left unsent rather than refused by the server.
+TEST_F(SendMessage, WordTooLongForAHeaderLine)
+{
+    const QString word(2000, QLatin1Char('x'));
+    struct Case {
+        const char *what;
+        QString subject, name, custom;
+        QString field;
+    } cases[] = {
+        {"fits", "Offerta " + QString("parola ").repeated(20000), "Ditta Bianchi", "", ""},
+        {"subject", "Offerta " + word, "Ditta Bianchi", "", "Subject"},
+        {"sender's name", "Offerta", "Ditta " + word, "", "From"},
+        {"custom row", "Offerta", "Ditta Bianchi", word, "X-Lungo"},
+        {"merge tags count as empty", "Offerta [Nome]" + QString("[Cognome]").repeated(300), "Ditta Bianchi", "", ""},
+    };
+    for (const Case &c : cases) {
+        doc->Ed_Name.setText(c.name);
+        main->CustomHeader.clear();
+        if (!c.custom.isEmpty())
+            main->CustomHeader = {{QStringLiteral("X-Lungo"), c.custom}};
+        EXPECT_EQ(Send_Message::unfoldableHeader(*doc, c.subject), c.field) << c.what;
+    }
+    main->CustomHeader.clear();
+    doc->Ed_Name.setText(QStringLiteral("Ditta Bianchi"));
+
+    RecordingSink s;
+    QStringList f = s.line.split(QLatin1Char('\t'));
+    f[0] = word;
+    s.line = f.join(QLatin1Char('\t'));
+    writeMessage(*doc, {"Offerta per [Nome]", "B", ""}, s);
+    EXPECT_EQ(s.ended, 0);
+    EXPECT_EQ(s.aborts, 1);
+    EXPECT_TRUE(s.all().isEmpty()) << "nothing of the message went out";
+    EXPECT_TRUE(s.logs.contains(" ~ Error: The header field Subject holds a word too long for one line"))
+        << s.logs.join('\n').toStdString();
+}
+
 TEST_F(SendMessage, ChunksAreCutAtTheChunkSizeWithAnEmptyWriteAfterAnExactMultiple)
 {
     main->Prefs_SMTPChunkSize = 10;
