@@ -181,6 +181,9 @@ bool Dlg_Mail::Mail_CheckData()
         ED_From.setSelection(0, int(ED_From.text().size()));
         return fail(QStringLiteral("Errore - Manca il campo From!"), PageOptions, &ED_From);
     }
+    if (const QString field = Send_Message::unfoldableHeader(*this, ED_Subject.text()); !field.isEmpty())
+        return fail(QStringLiteral("Errore - il campo ") + field + QStringLiteral(" contiene una parola troppo lunga!"),
+                    PageMessage, nullptr);
     if (ED_SMTPHostAdress.text().trimmed().isEmpty()) {
         highlight(ED_SMTPHostAdress);
         return fail(QStringLiteral("Errore - manca l'indirizzo dell’host SMTP!"), PageOptions, &ED_SMTPHostAdress);
