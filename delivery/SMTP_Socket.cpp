@@ -1051,6 +1051,11 @@ void SMTP_Socket::write(const QByteArray &data)
         if (data.endsWith("\r\n.\r\n"))
             m_dataTerminated = true;
         writeNow(data);
+        // Qt raises no bytesWritten for a write made inside its own
+        // bytesWritten handler, where the writer resumes: a chunk that went
+        // to the system whole there would wait for ever.
+        if (m_socket && !DataSent && m_socket->bytesToWrite() == 0)
+            onBytesWritten();
     }
 }
 
