@@ -138,6 +138,23 @@ TEST_F(PopLogin, ApopThenTheMessage)
     EXPECT_EQ(POP3_Socket::APOPTimeStamp("+OK hello"), "<>");
 }
 
+TEST_F(PopLogin, RepliesOfTheStatusAlone)
+{
+    // "+OK" without text is a whole reply at every step.
+    doc->PopAuth.setListIndex(1);
+    doc->ED_POPAccountID.setText("utente");
+    doc->ED_POPPassword.setText("segreto1");
+    pop.addConnection({"S: +OK", "C: USER utente", "S: +OK", "C: PASS segreto1", "S: +OK", "C: QUIT", "S: +OK"});
+    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    script << oneMessage("mario@example.org", true);
+    smtp.addConnection(script);
+    ASSERT_TRUE(send());
+    EXPECT_TRUE(runUntil([&] { return pop.finished() && smtp.finished(); }, 3000));
+    EXPECT_TRUE(pop.allScriptsUsed()) << pop.transcript().toStdString();
+    EXPECT_TRUE(smtp.allScriptsUsed()) << smtp.transcript().toStdString();
+    EXPECT_EQ(status(0), "Sent");
+}
+
 TEST_F(PopLogin, ARefusedLoginEndsTheRunWithTheServersLine)
 {
     doc->PopAuth.setListIndex(1);
