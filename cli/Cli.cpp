@@ -78,8 +78,6 @@ QString notADocument(const QString &file)
     const QByteArray head = f.read(64 * 1024);
     if (head.isEmpty())
         return QStringLiteral("is empty");
-    if (head.contains('\0'))
-        return QStringLiteral("is not a document (binary data or UTF-16 text)");
     QByteArray text = head;
     text.replace('\n', '\r');
     for (const QByteArray &line : text.split('\r')) {
@@ -89,6 +87,10 @@ QString notADocument(const QString &file)
             if (key == k)
                 return {};
     }
+    // A value may hold a NUL, so only a file without a key of ours is
+    // taken for binary data (UTF-16 puts a NUL in every key).
+    if (head.contains('\0'))
+        return QStringLiteral("is not a document (binary data or UTF-16 text)");
     return QStringLiteral("is not a Quilmar Mailer document");
 }
 
@@ -273,11 +275,14 @@ int cmdPreview(Context &ctx, const QStringList &args)
                 << Qt::endl;
         return 1;
     }
-    // The recipients counted as a run counts them ("Totale destinatari").
+    // The lines a run would send, in its order, and its count of them
+    // ("Totale destinatari").
     doc->Mail_PrepareRCPTList(Dlg_Mail::ModeRun);
-    const QList<int> rows = doc->Mail_RunRecipientRows();
-    if (number > rows.size()) {
-        ctx.err << "qlm preview: no recipient " << number << ": a run would send to " << rows.size() << Qt::endl;
+    QStringList lines;
+    for (int c = 1; c < doc->SMTP_Rcpt.size(); ++c)
+        lines += doc->SMTP_Rcpt.at(c);
+    if (number > lines.size()) {
+        ctx.err << "qlm preview: no recipient " << number << ": a run would send to " << lines.size() << Qt::endl;
         return 1;
     }
     if (!doc->Attachment_Encode()) {
@@ -287,7 +292,7 @@ int cmdPreview(Context &ctx, const QStringList &args)
     doc->Mail_PrepareWorkingCopies();
 
     constexpr int connection = 1;
-    doc->SMTP_Rcpt[connection] = QStringList{doc->Mail_RecipientLine(rows.at(number - 1))};
+    doc->SMTP_Rcpt[connection] = QStringList{lines.at(number - 1)};
     PreviewSink sink(*doc, connection, 2);
     Send_Message writer(sink, *doc, doc->Mail_BuildMessage());
     sink.writer = &writer;

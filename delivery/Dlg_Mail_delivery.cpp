@@ -32,6 +32,49 @@ QString withoutNul(QString text)
 
 } // namespace
 
+bool Dlg_Mail::Mail_IsMailbox(const QString &address)
+{
+    // Letters, digits and the other characters of an unquoted local part
+    // (RFC 5321 dot-string); letters beyond ASCII for international ones.
+    static const QLatin1String localSigns("!#$%&'*+-/=?^_`{|}~.");
+    auto plain = [](QChar c) {
+        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || (c.unicode() > 0x9F && !c.isSpace());
+    };
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (address.size() > 254 || at < 1 || at > 64 || at != address.lastIndexOf(QLatin1Char('@')))
+        return false;
+    const QStringView local = QStringView(address).left(at);
+    const QStringView domain = QStringView(address).mid(at + 1);
+    if (local.startsWith(QLatin1Char('.')) || local.endsWith(QLatin1Char('.')) || local.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : local)
+        if (!plain(c) && !localSigns.contains(c))
+            return false;
+    if (domain.isEmpty())
+        return false;
+    if (domain.startsWith(QLatin1Char('['))) {
+        // An address literal: [192.0.2.1] or [IPv6:2001:db8::1].
+        if (!domain.endsWith(QLatin1Char(']')) || domain.size() < 3)
+            return false;
+        QStringView inside = domain.mid(1, domain.size() - 2);
+        if (inside.startsWith(QLatin1String("IPv6:"), Qt::CaseInsensitive))
+            inside = inside.mid(5);
+        for (const QChar c : inside)
+            if (!(c.unicode() < 0x80 && (c.isDigit() || QStringLiteral("abcdefABCDEF.:").contains(c))))
+                return false;
+        return !inside.isEmpty();
+    }
+    for (const QStringView label : domain.split(QLatin1Char('.'))) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+            label.endsWith(QLatin1Char('-')))
+            return false;
+        for (const QChar c : label)
+            if (!plain(c) && c != QLatin1Char('-'))
+                return false;
+    }
+    return true;
+}
+
 QList<int> Dlg_Mail::Mail_RunRecipientRows(bool sentToo) const
 {
     QList<int> rows;
@@ -51,7 +94,7 @@ QString Dlg_Mail::Mail_ReportAddressLine() const
 {
     const Main &m = main();
     const QString other = m.Prefs_DeliveryReportToOther;
-    if (m.Prefs_DeliveryReportToSender == 1 || other.isEmpty() || !other.contains(QLatin1Char('@')))
+    if (m.Prefs_DeliveryReportToSender == 1 || other.isEmpty() || !Mail_IsMailbox(other))
         return Mail_SenderRecipientLine();
     return Mail_ReportRecipientLine(other);
 }
@@ -80,12 +123,27 @@ void Dlg_Mail::Mail_PrepareRCPTList(int mode)
         return;
     }
 
-    const QList<int> rows = Mail_RunRecipientRows(mode == ModePreview);
+    QList<int> rows = Mail_RunRecipientRows(mode == ModePreview);
     if (mode == ModePreview) {
         for (int r : rows)
             SMTP_Rcpt[0].append(Mail_RecipientLine(r));
         return;
     }
+
+    // An address that is no mailbox never reaches RCPT TO, where it could
+    // end the command or add parameters: its row fails here, with its reason.
+    // The run logs them once its log is started.
+    Report_InvalidAddresses.clear();
+    rows.removeIf([this](int r) {
+        const QString address = LB_AddrList.cell(r, ColEmail);
+        if (Mail_IsMailbox(address))
+            return false;
+        Report_InvalidAddresses.append(address);
+        LB_AddrList.setCell(r, ColStatus, QStringLiteral("Failed"));
+        LB_AddrList.setRowPicture(r, IconStop);
+        return true;
+    });
+    Report_ErrorCount += int(Report_InvalidAddresses.size());
 
     // Connection 1 takes the first Q lines, every later one `step` lines,
     // the last one the rest; with fewer rows than connections all go to 1.
@@ -95,7 +153,8 @@ void Dlg_Mail::Mail_PrepareRCPTList(int mode)
     const qsizetype step = eligible % connections > 0 ? q + 1 : q;
     qsizetype limit = q;
     int c = 1;
-    SMTP_TotalRecipients = 0;
+    // The failed ones count among the run's recipients, as refused ones do.
+    SMTP_TotalRecipients = int(Report_InvalidAddresses.size());
     qsizetype k = 0;
     for (int r : rows) {
         SMTP_Rcpt[c].append(Mail_RecipientLine(r));

@@ -22,6 +22,8 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qlm {
 
 namespace {
@@ -33,6 +35,19 @@ void yieldToLoop() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 QString dashes() { return QString(71, QLatin1Char('-')); }
 
 QString chosen(const PopupMenu &menu) { return menu.text(menu.listIndex()); }
+
+bool isControl(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); }
+
+// An address as the log can show it: control characters written out, so
+// none of them ends or splits a log line.
+QString shownAddress(const QString &address)
+{
+    QString out;
+    for (const QChar c : address)
+        out += isControl(c) ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+    return out;
+}
+
 
 } // namespace
 
@@ -90,6 +105,7 @@ void Dlg_Mail::Mail_Send(int mode, bool check)
     isLogLocked = false;
     Report_StartDate = QDateTime::currentDateTime();
     Report_ErrorCount = 0;
+    Report_InvalidAddresses.clear();
     Report_ReplyUnknownCount = 0;
     Report_ConnectionDropsCount = 0;
     Report_ConnectionStreamsCount = 0;
@@ -107,6 +123,8 @@ void Dlg_Mail::Mail_Send(int mode, bool check)
     }
 
     ED_Log.setText(QString());
+    for (const QString &address : std::as_const(Report_InvalidAddresses))
+        Log_Connection(QStringLiteral(" ~ Status: ") + shownAddress(address) + QStringLiteral("\tDifettoso\r"), 0);
     SMTP_ProgressBar.setValue(0);
     SMTP_ProgressBar.setMaximum(0);
     SMTP_ProgressBar.setVisible(true);
@@ -176,7 +194,10 @@ bool Dlg_Mail::Mail_CheckData()
         return fail(QStringLiteral("Errore - manca il campo soggetto!"), PageMessage, &ED_Subject);
     }
     const QString from = ED_From.text().trimmed();
-    if (from.isEmpty() || !from.contains(QLatin1Char('@')) || !from.contains(QLatin1Char('.'))) {
+    // The sender goes into MAIL FROM: one mailbox, no control character anywhere.
+    const bool controls = std::any_of(ED_From.text().cbegin(), ED_From.text().cend(), isControl);
+    if (from.isEmpty() || !from.contains(QLatin1Char('@')) || !from.contains(QLatin1Char('.')) || controls ||
+        !Mail_IsMailbox(from)) {
         highlight(ED_From);
         ED_From.setSelection(0, int(ED_From.text().size()));
         return fail(QStringLiteral("Errore - Manca il campo From!"), PageOptions, &ED_From);
@@ -412,6 +433,10 @@ void Dlg_Mail::Server_SMTP_Connect()
         socket->Connect();
         yieldToLoop();
     }
+    // Every recipient failed before a line was made (addresses that are no
+    // mailbox): no connection will end the run, so it ends here.
+    if (std::none_of(SMTPSocket.cbegin(), SMTPSocket.cend(), [](const SMTP_Socket *s) { return s != nullptr; }))
+        QMetaObject::invokeMethod(this, &Dlg_Mail::Mail_Finish, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -682,17 +707,20 @@ void Dlg_Mail::Mail_CreateReport()
         labelled(QStringLiteral("Per un totale di"), QStringLiteral("Email di prova"));
     else
         labelled(QStringLiteral("Per un totale di"),
-                 QStringLiteral("%1 destinatari(o)").arg(NumberFormat::grouped(Report_TotalRecipients)) +
-                     QStringLiteral(" [") + NumberFormat::grouped(Report_TotalRecipients) + QLatin1Char('/') +
+                 QStringLiteral("%1 destinatari(o)").arg(NumberFormat::grouped(SMTP_TotalRecipients)) +
+                     QStringLiteral(" [") + NumberFormat::grouped(SMTP_TotalRecipients) + QLatin1Char('/') +
                      NumberFormat::grouped(LB_AddrList.rowCount()) + QLatin1Char(']'));
     labelled(QStringLiteral("Inviati"), NumberFormat::grouped(SMTP_TotalMailSent));
     labelled(QStringLiteral("Non riusciti"),
              NumberFormat::grouped(Report_ErrorCount) + QStringLiteral(" (non comprende le email non consegnate)"));
-    const int unsent = Report_TotalRecipients - SMTP_TotalMailSent - Report_ErrorCount;
+    const int unsent = SMTP_TotalRecipients - SMTP_TotalMailSent - Report_ErrorCount;
     if (unsent >= 1)
         labelled(QStringLiteral("Ma"), (isCancelled ? QStringLiteral("%1 non inviati [Invio annullato dall'utente]")
                                                     : QStringLiteral("%1 non inviati [Connessione interrotta dal server]"))
                                            .arg(NumberFormat::grouped(unsent)));
+    if (!Report_InvalidAddresses.isEmpty())
+        labelled(QStringLiteral("Difettosi"), QStringLiteral("%1 (indirizzi non validi, compresi nei non riusciti)")
+                                                  .arg(NumberFormat::grouped(Report_InvalidAddresses.size())));
     if (Report_ReplyUnknownCount >= 1)
         labelled(QStringLiteral("Risposta sconosciuta"),
                  QStringLiteral("%1 (inviati due volte senza risposta valida, non inviati di nuovo)")
@@ -724,7 +752,7 @@ void Dlg_Mail::Mail_CreateReport()
     Report_Body = r;
     m_reportBuilt = true;
 
-    DeliveryStatus = QStringLiteral("%1/%2/%3").arg(SMTP_TotalMailSent).arg(Report_ErrorCount).arg(Report_TotalRecipients);
+    DeliveryStatus = QStringLiteral("%1/%2/%3").arg(SMTP_TotalMailSent).arg(Report_ErrorCount).arg(SMTP_TotalRecipients);
 }
 
 } // namespace qlm

@@ -141,6 +141,8 @@ public:
     // The run's own recipients: the report stage sets SMTP_TotalRecipients to
     // its single line, and the run's figures must outlive that.
     int Report_TotalRecipients = 0;
+    // Addresses of recipients that are no mailbox: marked "Failed", never sent to.
+    QStringList Report_InvalidAddresses;
     int Report_ConnectionDropsCount = 0;
     int Report_ConnectionStreamsCount = 0;
     QString Report_Body;
@@ -314,6 +316,10 @@ public:
     // Clears stale statuses, chooses the rows a run sends to and spreads
     // their recipient lines over the connections (SMTP_Rcpt).
     void Mail_PrepareRCPTList(int mode);
+    // An address fit for MAIL FROM and RCPT TO: one mailbox and nothing that
+    // could end the command or add a parameter (blanks, "<", ">", quotes,
+    // control characters).
+    static bool Mail_IsMailbox(const QString &address);
     // The line that carries the report address (test runs and the report).
     QString Mail_ReportAddressLine() const;
     QString connectionLogPath(const QDate &day) const;

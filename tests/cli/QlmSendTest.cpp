@@ -275,6 +275,93 @@ TEST_F(QlmSend, SaysWhyRecipientsWereLeftUnsent)
     }
 }
 
+TEST_F(QlmSend, AddressesThatAreNoMailboxNeverReachTheEnvelope)
+{
+    ScriptedServer srv;
+    setServer(srv.port());
+    const QString nul = QStringLiteral("x") + QChar(0) + QStringLiteral("y@example.org");
+    const QStringList bad{"d@example.test> NOTIFY=SUCCESS", nul, "b c@example.org", "<e@example.org>"};
+    addRow("Anna", "anna@example.org");
+    for (const QString &address : bad)
+        addRow("Zeta", address);
+    QStringList script{"S: 220 a", "C~ ^HELO ", "S: 250 a"};
+    script << oneMessage("anna@example.org", true);
+    srv.addConnection(script);
+    QStringList report{"S: 220 a", "C~ ^HELO ", "S: 250 a"};
+    report << oneMessage("info@bianchi.example", true);
+    srv.addConnection(report);
+    const QString file = saveDocument();
+
+    const auto process = startQlm(home, {"send", file});
+    const QlmRun run = finishQlm(*process);
+    EXPECT_TRUE(srv.allScriptsUsed()) << srv.transcript().toStdString();
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("qlm send: 0 not sent, 4 refused\n")) << run.err.toStdString();
+    EXPECT_TRUE(run.text().contains("Difettosi")) << run.text().toStdString();
+    EXPECT_EQ(statusesIn(file), QStringList({"Sent", "Failed", "Failed", "Failed", "Failed"}));
+    const QByteArray saved = readFile(file);
+    for (const char *logged : {"d@example.test> NOTIFY=SUCCESS\tDifettoso", "x\\x00y@example.org\tDifettoso",
+                               "b c@example.org\tDifettoso", "<e@example.org>\tDifettoso"})
+        EXPECT_TRUE(saved.contains(logged)) << logged;
+
+    // With nobody left to send to, the run still ends, and reports.
+    doc->LB_AddrList.removeRow(0);
+    srv.addConnection(report);
+    const auto onlyBad = startQlm(home, {"send", saveDocument()});
+    const QlmRun none = finishQlm(*onlyBad);
+    EXPECT_EQ(none.status, 1) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains("qlm send: 0 not sent, 4 refused\n")) << none.err.toStdString();
+    EXPECT_TRUE(srv.allScriptsUsed()) << srv.transcript().toStdString();
+    EXPECT_EQ(statusesIn(file), QStringList(4, "Failed"));
+
+    // A sender that is no mailbox stops the run before any connection.
+    const QString senders[] = {"s@example.test> SIZE=1 AUTH=<x@evil.test>",
+                               QStringLiteral("s@exa") + QChar(0) + QStringLiteral("mple.test"), "s @example.test",
+                               "\"s\"@example.test"};
+    for (const QString &sender : senders) {
+        SCOPED_TRACE(sender.toStdString());
+        doc->ED_From.setText(sender);
+        const QlmRun refused = runQlm(home, {"send", saveDocument()});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.err.contains("Errore - Manca il campo From!")) << refused.err.toStdString();
+    }
+    EXPECT_EQ(srv.connectionCount(), 3);
+}
+
+TEST_F(QlmSend, MailboxRules)
+{
+    const struct {
+        const char *address;
+        bool mailbox;
+    } cases[] = {
+        {"anna@example.org", true},
+        {"anna.o'neil+news@sub.example-shop.museum", true},
+        {"root@localhost", true},
+        {"x@[192.0.2.1]", true},
+        {"x@[IPv6:2001:db8::1]", true},
+        {"d@example.test> NOTIFY=SUCCESS", false},
+        {"s@example.test> SIZE=1 AUTH=<x@evil.test>", false},
+        {"<e@example.org>", false},
+        {"b c@example.org", false},
+        {"\"q\"@example.org", false},
+        {"a@b@example.org", false},
+        {"@example.org", false},
+        {"a@", false},
+        {".a@example.org", false},
+        {"a..b@example.org", false},
+        {"a@example..org", false},
+        {"a@-example.org", false},
+        {"a@example.org\r\nRSET", false},
+        {"a@example.org\t", false},
+        {"a@[1.2.3.4", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Dlg_Mail::Mail_IsMailbox(QString::fromUtf8(c.address)), c.mailbox) << c.address;
+    EXPECT_FALSE(Dlg_Mail::Mail_IsMailbox(QStringLiteral("a") + QChar(0) + QStringLiteral("@example.org")));
+    EXPECT_FALSE(Dlg_Mail::Mail_IsMailbox(QStringLiteral("a@exam") + QChar(0x85) + QStringLiteral("ple.org")));
+    EXPECT_TRUE(Dlg_Mail::Mail_IsMailbox(QString::fromUtf8("jos\xc3\xa9@caf\xc3\xa9.example")));
+}
+
 // The reason as the run meets it, from a connection the system refuses (a
 // run here, with short time-outs; qlm would wait minutes for its own).
 TEST_F(QlmSend, TheReasonOfARefusedConnection)
