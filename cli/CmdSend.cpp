@@ -109,8 +109,9 @@ QString progressLine(const Dlg_Mail &doc)
            QStringLiteral("] %1/%2  ").arg(sent).arg(total) + doc.StatusMessage.text().left(40).leftJustified(40);
 }
 
-RunTrouble::RunTrouble(Dlg_Mail &doc) : m_doc(doc)
+RunTrouble::RunTrouble(Dlg_Mail &doc) : m_doc(doc), m_seen(doc.ED_Log.text().size())
 {
+    // The log read from the document is an earlier run's: only what follows counts.
     m_onStatus = QObject::connect(&doc.StatusMessage, &StaticText::changed, &doc, [this] { statusChanged(); });
     m_onLog = QObject::connect(&doc.ED_Log, &TextField::textChanged, &doc, [this] { logChanged(); });
 }
