@@ -736,6 +736,8 @@ void SMTP_Socket::failPending(int upTo)
 // recipients are reported with the reply unknown and never sent again.
 void SMTP_Socket::noteUnknownFate()
 {
+    // Once per end of data: a drop and the time-out after it are one event.
+    m_dataTerminated = false;
     const int count = int(SMTP_Rcpt.size());
     for (int q = qMax(1, SMTP_LastPointer); q < SMTP_RcptPointer && q <= count; ++q) {
         if (m_position[size_t(q)] != 1)
@@ -1178,6 +1180,10 @@ void SMTP_Socket::onDisconnected()
 void SMTP_Socket::dropped(const QString &why)
 {
     Q_UNUSED(why);
+    // A drop between the end of data and its reply leaves the message's fate
+    // as unknown as a garbled reply does: it goes once more at most.
+    if (SMTP_stage == StageData && m_dataTerminated)
+        noteUnknownFate();
     hasDropped = true;
     Connected = false;
     m_closing = true;

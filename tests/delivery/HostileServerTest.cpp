@@ -48,6 +48,38 @@ protected:
                                           << shownLog();
     }
     std::string shownLog() const { return log().left(20000).replace('\r', '\n').toStdString(); }
+
+    // The end of data of the first recipient met `answer` twice: the message
+    // went twice, its fate is unknown, and the next recipient still gets its
+    // own. The detailed report names it.
+    void unknownFateTwice(const QString &answer)
+    {
+        main->Prefs_SMTPRetries = 5;
+        main->Prefs_SMTPTimeOut = 300; // a dropped session that delivered nothing retries after a time-out
+        main->Prefs_DeliveryReport = 1;
+        main->Prefs_DeliveryReportType = 1;
+        addRow("Luisa", "luisa@example.org");
+        const QStringList hello{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+        QStringList unanswered = hello + oneMessage("mario@example.org");
+        unanswered.last() = answer;
+        srv.addConnection(unanswered);
+        srv.addConnection(unanswered);
+        srv.addConnection(hello + oneMessage("luisa@example.org", true));
+        srv.addConnection(hello + oneMessage("info@bianchi.example", true));
+        ASSERT_TRUE(send()) << shownLog();
+        expectScriptsUsed();
+        ASSERT_EQ(srv.messages().size(), 4);
+        EXPECT_TRUE(srv.messages().at(3).contains(" Reply unknown: mario@example.org\r\n"))
+            << srv.messages().at(3).toStdString();
+        EXPECT_FALSE(srv.messages().at(3).contains("SMTP Error: mario"));
+        EXPECT_EQ(statuses(), QStringList({"", "Sent"}));
+        EXPECT_EQ(log().count(" ~ Status: No reply to the end of data for <mario@example.org>, it goes once more [1/2]"),
+                  1)
+            << shownLog();
+        EXPECT_TRUE(log().contains(" ~ Status: Reply unknown for <mario@example.org>, not sent again [1/2]"));
+        EXPECT_EQ(doc->Report_ReplyUnknownCount, 1);
+        EXPECT_TRUE(doc->Report_Body.contains("Risposta sconosciuta")) << doc->Report_Body.toStdString();
+    }
     ScriptedServer srv;
 };
 
@@ -212,31 +244,29 @@ TEST_F(HostileServer, AWebPageWithoutEndIsCutOff)
 
 TEST_F(HostileServer, AMessageWithoutAValidReplyGoesOnceMoreAtMost)
 {
-    // Garbage to the end of data twice: the message went twice, its fate is
-    // unknown, and the next recipient still gets its own. The detailed report
-    // names it.
+    unknownFateTwice("S: \\x00\\x00");
+}
+
+TEST_F(HostileServer, AMessageWhoseConnectionDropsBeforeItsReplyGoesOnceMoreAtMost)
+{
+    // A session that has delivered reconnects at once after a drop; the
+    // message whose reply the drop took goes once more, not at every drop.
     main->Prefs_SMTPRetries = 5;
-    main->Prefs_DeliveryReport = 1;
-    main->Prefs_DeliveryReportType = 1;
+    main->Prefs_SMTPTimeOut = 300;
     addRow("Luisa", "luisa@example.org");
+    addRow("Anna", "anna@example.org");
     const QStringList hello{"S: 220 a", "C: HELO client.test", "S: 250 a"};
-    QStringList garbled = hello + oneMessage("mario@example.org");
-    garbled.last() = "S: \\x00\\x00";
-    srv.addConnection(garbled);
-    srv.addConnection(garbled);
-    srv.addConnection(hello + oneMessage("luisa@example.org", true));
-    srv.addConnection(hello + oneMessage("info@bianchi.example", true));
+    QStringList dropped = hello + oneMessage("luisa@example.org");
+    dropped.last() = "drop";
+    srv.addConnection(hello + oneMessage("mario@example.org") + dropped.mid(hello.size()));
+    srv.addConnection(dropped);
+    srv.addConnection(hello + oneMessage("anna@example.org", true));
     ASSERT_TRUE(send()) << shownLog();
     expectScriptsUsed();
-    ASSERT_EQ(srv.messages().size(), 4);
-    EXPECT_TRUE(srv.messages().at(3).contains(" Reply unknown: mario@example.org\r\n")) << srv.messages().at(3).toStdString();
-    EXPECT_FALSE(srv.messages().at(3).contains("SMTP Error: mario"));
-    EXPECT_EQ(statuses(), QStringList({"", "Sent"}));
-    EXPECT_EQ(log().count(" ~ Status: No reply to the end of data for <mario@example.org>, it goes once more [1/2]"), 1)
-        << shownLog();
-    EXPECT_TRUE(log().contains(" ~ Status: Reply unknown for <mario@example.org>, not sent again [1/2]"));
+    EXPECT_EQ(srv.messages().size(), 4) << "Luisa's message twice, no more";
+    EXPECT_EQ(statuses(), QStringList({"Sent", "", "Sent"}));
+    EXPECT_TRUE(log().contains(" ~ Status: Reply unknown for <luisa@example.org>, not sent again [2/3]")) << shownLog();
     EXPECT_EQ(doc->Report_ReplyUnknownCount, 1);
-    EXPECT_TRUE(doc->Report_Body.contains("Risposta sconosciuta")) << doc->Report_Body.toStdString();
 }
 
 TEST_F(HostileServer, APasswordInClearIsSaidSo)
