@@ -303,8 +303,9 @@ TEST_F(HostileServer, APasswordInClearIsSaidSo)
         const QString line = " ~ Status: Password sent without encryption\r";
         EXPECT_EQ(log().count(line), c.inClear ? 1 : 0) << c.mechanism;
         EXPECT_EQ(statusLines.contains("Attenzione - password sent without encryption"), c.inClear) << c.mechanism;
-        if (c.inClear) // said before the password went
+        if (c.inClear) { // said before the password went
             EXPECT_LT(log().indexOf(line), log().lastIndexOf(c.mechanism == 1 ? "> AUTH PLAIN" : "> *")) << c.mechanism;
+        }
     }
 }
 

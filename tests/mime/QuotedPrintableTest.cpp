@@ -357,8 +357,9 @@ TEST(QuotedPrintableHeader, FoldingAtBlanks)
         for (qsizetype i = 0; i < lines.size(); ++i) {
             longest = qMax(longest, int(lines[i].size()));
             EXPECT_FALSE(lines[i].trimmed().isEmpty()) << c.what << ": a line of blanks only";
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_TRUE(lines[i].startsWith(' ')) << c.what << ": a folded line starts with a blank";
+            }
         }
         EXPECT_LE(longest, c.longest) << c.what;
     }

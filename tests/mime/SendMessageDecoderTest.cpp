@@ -347,8 +347,9 @@ TEST_F(SendMessageDecoder, EveryLayoutDecodesInUtf16)
             << "the message is 7-bit";
         const QByteArray bare = QByteArray(c.raw).replace("\r\n", "");
         EXPECT_FALSE(bare.contains('\r') || bare.contains('\n')) << "a CR or LF outside a CRLF";
-        if (!c.raw.contains("charset=\"utf-8\"")) // the web page that names its own set
+        if (!c.raw.contains("charset=\"utf-8\"")) { // the web page that names its own set
             EXPECT_FALSE(c.raw.contains("quoted-printable")) << "UTF-16 text goes as base64";
+        }
     }
 }
 
@@ -405,8 +406,9 @@ TEST_F(SendMessageDecoder, DisplayNamesReadBackExactly)
         SCOPED_TRACE("set " + std::to_string(expected[i].set) + ": " + expected[i].name.toStdString() + "\n" +
                      cases[i].raw.left(cases[i].raw.indexOf("\r\n\r\n")).toStdString());
         EXPECT_EQ(json(addresses["To"]), json(QJsonArray{QJsonArray{expected[i].name, "a@example.test"}}));
-        if (expected[i].fromName) // a one-line field keeps no line break
+        if (expected[i].fromName) { // a one-line field keeps no line break
             EXPECT_EQ(json(addresses["From"]), json(QJsonArray{QJsonArray{expected[i].name, "info@bianchi.example"}}));
+        }
         EXPECT_TRUE(results[i]["header_defects"].toArray().isEmpty());
         const QByteArray head = cases[i].raw.left(cases[i].raw.indexOf("\r\n\r\n") + 2);
         EXPECT_TRUE(std::none_of(head.cbegin(), head.cend(),
