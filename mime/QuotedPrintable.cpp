@@ -58,7 +58,10 @@ bool qEscaped(unsigned char b) { return b > 126 || b < 32 || b == '?' || b == '=
 // Without any of these the converted text needs no encoded word at all.
 bool forcesWord(unsigned char b) { return b > 126 || b < 32 || b == '?' || b == '='; }
 
-QByteArray qText(const QByteArray &bytes)
+// The "Q" form of an encoded word: a blank as "_", the bytes `escaped`
+// names as "=XX", the rest as they are.
+template <typename Escaped>
+QByteArray qEncode(const QByteArray &bytes, Escaped escaped)
 {
     QByteArray out;
     out.reserve(bytes.size() * 3);
@@ -66,7 +69,7 @@ QByteArray qText(const QByteArray &bytes)
         const auto b = static_cast<unsigned char>(ch);
         if (b == ' ') {
             out += '_';
-        } else if (qEscaped(b)) {
+        } else if (escaped(b)) {
             out += '=';
             out += Hex[b >> 4];
             out += Hex[b & 15];
@@ -76,6 +79,8 @@ QByteArray qText(const QByteArray &bytes)
     }
     return out;
 }
+
+QByteArray qText(const QByteArray &bytes) { return qEncode(bytes, qEscaped); }
 
 bool isAscii(const QString &text)
 {
@@ -189,21 +194,7 @@ bool phraseLiteral(unsigned char b)
 
 QByteArray qPhraseText(const QByteArray &bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == ' ') {
-            out += '_';
-        } else if (phraseLiteral(b)) {
-            out += ch;
-        } else {
-            out += '=';
-            out += Hex[b >> 4];
-            out += Hex[b & 15];
-        }
-    }
-    return out;
+    return qEncode(bytes, [](unsigned char b) { return !phraseLiteral(b); });
 }
 
 // The text as encoded words of at most 75 characters, joined by CRLF and a
