@@ -143,6 +143,16 @@ std::string json(const QJsonValue &v)
     return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// The address list a reader gives for one name and address. Built step by
+// step: a braced list holding one array is read as a copy of that array by
+// some compilers and as a list of one array by others.
+QJsonArray oneAddress(const QString &name, const QString &address)
+{
+    QJsonArray list;
+    list.append(QJsonArray{name, address});
+    return list;
+}
+
 // The longest line of every quoted-printable part, however deep.
 void qpLongest(const QJsonObject &p, int &longest)
 {
@@ -405,9 +415,9 @@ TEST_F(SendMessageDecoder, DisplayNamesReadBackExactly)
         const QJsonObject addresses = results[i]["addresses"].toObject();
         SCOPED_TRACE("set " + std::to_string(expected[i].set) + ": " + expected[i].name.toStdString() + "\n" +
                      cases[i].raw.left(cases[i].raw.indexOf("\r\n\r\n")).toStdString());
-        EXPECT_EQ(json(addresses["To"]), json(QJsonArray{QJsonArray{expected[i].name, "a@example.test"}}));
+        EXPECT_EQ(json(addresses["To"]), json(oneAddress(expected[i].name, "a@example.test")));
         if (expected[i].fromName) { // a one-line field keeps no line break
-            EXPECT_EQ(json(addresses["From"]), json(QJsonArray{QJsonArray{expected[i].name, "info@bianchi.example"}}));
+            EXPECT_EQ(json(addresses["From"]), json(oneAddress(expected[i].name, "info@bianchi.example")));
         }
         EXPECT_TRUE(results[i]["header_defects"].toArray().isEmpty());
         const QByteArray head = cases[i].raw.left(cases[i].raw.indexOf("\r\n\r\n") + 2);
@@ -462,7 +472,7 @@ TEST_F(SendMessageDecoder, LongHeadersAreFoldedAndReadBack)
         const QJsonObject decoded = results[i]["decoded"].toObject();
         EXPECT_EQ(decoded["Subject"].toString().toStdString(), l.subject.toStdString());
         EXPECT_EQ(decoded["X-Nota"].toString().toStdString(), words.left(5000).trimmed().toStdString());
-        EXPECT_EQ(json(results[i]["addresses"].toObject()["To"]), json(QJsonArray{QJsonArray{l.first, "mario@example.com"}}));
+        EXPECT_EQ(json(results[i]["addresses"].toObject()["To"]), json(oneAddress(l.first, "mario@example.com")));
         EXPECT_TRUE(results[i]["header_defects"].toArray().isEmpty());
     }
 }
