@@ -48,7 +48,6 @@ QString shownAddress(const QString &address)
     return out;
 }
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,6 +106,7 @@ void Dlg_Mail::Mail_Send(int mode, bool check)
     Report_ErrorCount = 0;
     Report_InvalidAddresses.clear();
     Report_ReplyUnknownCount = 0;
+    InterfaceHandler->Send_RunStarted();
     Report_ConnectionDropsCount = 0;
     Report_ConnectionStreamsCount = 0;
     Report_TestMessagesSent = 0;

@@ -69,18 +69,15 @@ void cInterfaceHandler::Send_ReplyUnknown(int row)
 {
     if (!m_doc)
         return;
-    // The run's count starts at 0: rows of an earlier run go.
-    if (m_doc->Report_ReplyUnknownCount++ == 0)
-        m_replyUnknownRows.clear();
+    ++m_doc->Report_ReplyUnknownCount;
     m_replyUnknownRows.append(row);
     if (rowExists(row) && m_doc->LB_AddrList.cell(row, Dlg_Mail::ColStatus) == QLatin1String("*"))
         m_doc->LB_AddrList.setCell(row, Dlg_Mail::ColStatus, QString());
 }
 
-QList<int> cInterfaceHandler::replyUnknownRows() const
-{
-    return m_doc && m_doc->Report_ReplyUnknownCount > 0 ? m_replyUnknownRows : QList<int>();
-}
+QList<int> cInterfaceHandler::replyUnknownRows() const { return m_replyUnknownRows; }
+
+void cInterfaceHandler::Send_RunStarted() { m_replyUnknownRows.clear(); }
 
 void cInterfaceHandler::Send_Finish()
 {

@@ -30,6 +30,8 @@ public:
     void Send_ReplyUnknown(int row);
     // Those rows of the current run, for the detailed report.
     QList<int> replyUnknownRows() const;
+    // A new run: what the last one noted goes.
+    void Send_RunStarted();
     void Send_Finish();
     void Send_SetTotalRetries(int count);
     void Send_MessageSent(int row, bool updateTitle);
