@@ -188,7 +188,8 @@ TEST_F(MainServices, UnhandledExceptionsAreLoggedByKindAndTheProgramGoesOn)
         while (fired < 2 && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         t.setMode(Timer::ModeOff);
-        EXPECT_EQ(fired, 2) << "the timer keeps running after an exception: " << c.logged;
+        // A slow machine may let more than one period pass within one turn of the loop.
+        EXPECT_GE(fired, 2) << "the timer keeps running after an exception: " << c.logged;
         const QString text = QString::fromUtf8(qlm::test::readFile(path));
         if (*c.logged) {
             EXPECT_TRUE(text.contains(QStringLiteral("[Main] UnhandledException (event) - ") + c.logged))
