@@ -3,7 +3,7 @@
 #include "app/PresetDialogs.h"
 #include "controls/Presenter.h"
 #include "document/Dlg_Mail.h"
-#include "document/MailRules.h"
+#include "content/MailRules.h"
 #include "platform/SecretStore.h"
 #include "platform/TextFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/Hyperlinks.h"
+#include "app/Hyperlinks.h"
 #include "controls/Menu.h"
 #include "platform/HostName.h"
 

@@ -2,7 +2,7 @@
 // menus whose entries live in it (recent documents, hyperlinks).
 #include "app/Main.h"
 
-#include "document/MailRules.h"
+#include "content/MailRules.h"
 #include "platform/FileLock.h"
 #include "platform/TextFile.h"
 

@@ -99,7 +99,8 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     {
-        qlm::Send_Message writer(sink, doc, {QStringLiteral("Prova"), QStringLiteral("Allegato grande"), QString()});
+        qlm::Send_Message writer(sink, doc.Mail_BuildMessage(QStringLiteral("Prova"), QStringLiteral("Allegato grande"), QString()),
+                                 doc.Mail_MergeFunction());
         sink.writer = &writer;
         writer.start();
     }

@@ -294,7 +294,7 @@ int cmdPreview(Context &ctx, const QStringList &args)
     constexpr int connection = 1;
     doc->SMTP_Rcpt[connection] = QStringList{lines.at(number - 1)};
     PreviewSink sink(*doc, connection, 2);
-    Send_Message writer(sink, *doc, doc->Mail_BuildMessage());
+    Send_Message writer(sink, doc->Mail_BuildMessage(), doc->Mail_MergeFunction());
     sink.writer = &writer;
     writer.start();
     sink.writer = nullptr;

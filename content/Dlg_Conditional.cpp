@@ -1,9 +1,7 @@
 #include "content/Dlg_Conditional.h"
 
-#include "app/Main.h"
 #include "content/ConditionalStatements_v3.h"
 #include "content/TagNames.h"
-#include "document/Dlg_Mail.h"
 
 namespace qlm {
 
@@ -14,8 +12,9 @@ const char *const kJoiners[] = {"<AND>", "<OR>"};
 
 } // namespace
 
-Dlg_Conditional::Dlg_Conditional(Dlg_Mail &document, QObject *parent)
-    : DialogModel(QStringLiteral("Dlg_Conditional"), parent), m_document(document)
+Dlg_Conditional::Dlg_Conditional(const std::array<QString, 21> &fieldNames,
+                                 std::function<void(const QString &)> insert, QObject *parent)
+    : DialogModel(QStringLiteral("Dlg_Conditional"), parent), m_fieldNames(fieldNames), m_insert(std::move(insert))
 {
     setTitle(QStringLiteral("Istruzione condizionale"));
     width = 560;
@@ -36,8 +35,6 @@ Dlg_Conditional::Dlg_Conditional(Dlg_Mail &document, QObject *parent)
 
 void Dlg_Conditional::onOpen()
 {
-    messageFont = m_document.main().Prefs_CharType;
-    messageFontSize = m_document.main().Prefs_CharSize;
     Window_Activate();
     ED_Message.setFocus(true);
 }
@@ -55,7 +52,7 @@ void Dlg_Conditional::fillFieldMenu(PopupMenu &menu)
         menu.addRow(QString::fromUtf8(TagNames::Reserved[i]));
     menu.addSeparator();
     for (int k = 1; k <= 20; ++k)
-        menu.addRow(m_document.Tag_Opt[k]);
+        menu.addRow(m_fieldNames[size_t(k)]);
 }
 
 void Dlg_Conditional::choose(PopupMenu &menu)
@@ -87,10 +84,8 @@ void Dlg_Conditional::choose(PopupMenu &menu)
 void Dlg_Conditional::confirm()
 {
     const QString statement = ED_Message.text();
-    if (!statement.trimmed().isEmpty()) {
-        m_document.ED_Body.replaceSelection(statement);
-        m_document.DocHasChanged = true;
-    }
+    if (!statement.trimmed().isEmpty() && m_insert)
+        m_insert(statement);
     close();
 }
 

@@ -6,10 +6,12 @@
 #include "controls/WindowModel.h"
 
 #include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
 
 namespace qlm {
-
-class Dlg_Mail;
 
 // The editor of conditional statements. The statement is composed in
 // ED_Message with the help of the menu buttons and goes into the body of
@@ -17,7 +19,10 @@ class Dlg_Mail;
 class Dlg_Conditional : public DialogModel {
     Q_OBJECT
 public:
-    explicit Dlg_Conditional(Dlg_Mail &document, QObject *parent = nullptr);
+    // fieldNames: the document's optional field names (entries 1 to 20);
+    // insert puts a confirmed statement into the document's body.
+    Dlg_Conditional(const std::array<QString, 21> &fieldNames, std::function<void(const QString &)> insert,
+                    QObject *parent = nullptr);
 
     StyledTextField ED_Message{QStringLiteral("ED_Message"), this};
     // Menu buttons; choosing an item inserts its text at ED_Message's selection.
@@ -53,7 +58,8 @@ private:
     void choose(PopupMenu &menu);
     void confirm();
 
-    Dlg_Mail &m_document;
+    const std::array<QString, 21> &m_fieldNames;
+    std::function<void(const QString &)> m_insert;
 };
 
 } // namespace qlm

@@ -149,7 +149,12 @@ void Dlg_Mail::Interface_EnableTagMenuItems()
 
 void Dlg_Mail::PushConditional_Action()
 {
-    Dlg_Conditional dlg(*this);
+    Dlg_Conditional dlg(Tag_Opt, [this](const QString &statement) {
+        ED_Body.replaceSelection(statement);
+        DocHasChanged = true;
+    });
+    dlg.messageFont = m_main.Prefs_CharType;
+    dlg.messageFontSize = m_main.Prefs_CharSize;
     m_main.ShowDialog(dlg, this, true);
 }
 

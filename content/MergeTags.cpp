@@ -1,7 +1,7 @@
 #include "content/MergeTags.h"
 
 #include "content/TextScan.h"
-#include "document/MailRules.h"
+#include "content/MailRules.h"
 #include "platform/NumberFormat.h"
 
 #include <limits>

@@ -5,9 +5,9 @@
 #include "controls/Presenter.h"
 #include "delivery/POP3_Socket.h"
 #include "delivery/SMTP_Socket.h"
-#include "delivery/cInterfaceHandler.h"
+#include "delivery/Dlg_Mail_handler.h"
 #include "document/Dlg_Mail.h"
-#include "document/MailRules.h"
+#include "content/MailRules.h"
 #include "mime/Charsets.h"
 #include "mime/moToolbox.h"
 #include "platform/NumberFormat.h"
@@ -55,9 +55,9 @@ QString shownAddress(const QString &address)
 
 void Dlg_Mail::setUpDelivery()
 {
-    InterfaceHandler = new cInterfaceHandler(this, this);
+    InterfaceHandler = new DocumentInterfaceHandler(this, this);
     // Queued: a connection reports its end from inside its own event handler.
-    connect(InterfaceHandler, &cInterfaceHandler::finishRequested, this, &Dlg_Mail::Mail_Finish, Qt::QueuedConnection);
+    connect(InterfaceHandler, &DocumentInterfaceHandler::finishRequested, this, &Dlg_Mail::Mail_Finish, Qt::QueuedConnection);
     Booster.setPeriod(1000);
     connect(&PushSendCancel, &PushButton::action, this, [this] {
         if (PushSendCancel.caption() == QLatin1String("Annulla"))
@@ -202,7 +202,9 @@ bool Dlg_Mail::Mail_CheckData()
         ED_From.setSelection(0, int(ED_From.text().size()));
         return fail(QStringLiteral("Errore - Manca il campo From!"), PageOptions, &ED_From);
     }
-    if (const QString field = Send_Message::unfoldableHeader(*this, ED_Subject.text()); !field.isEmpty())
+    cMessage headerCheck = Mail_BuildMessage();
+    headerCheck.Subject = ED_Subject.text();
+    if (const QString field = Send_Message::unfoldableHeader(headerCheck, Mail_MergeFunction()); !field.isEmpty())
         return fail(QStringLiteral("Errore - il campo ") + field + QStringLiteral(" contiene una parola troppo lunga!"),
                     PageMessage, nullptr);
     if (ED_SMTPHostAdress.text().trimmed().isEmpty()) {
@@ -390,7 +392,13 @@ void Dlg_Mail::Server_POP_Connect()
         POPSocket->Close();
         POPSocket->deleteLater();
     }
-    POPSocket = new POP3_Socket(*this, nullptr, qMax(0, Popup_POPSSL.listIndex()), this);
+    PopLogin login;
+    login.user = ED_POPAccountID.text();
+    login.password = ED_POPPassword.text();
+    login.apop = SMTP_Auth == 3;
+    login.sslIndex = qMax(0, Popup_POPSSL.listIndex());
+    login.extraCAFile = m_main.Prefs_ExtraCAFile;
+    POPSocket = new POP3_Socket(*InterfaceHandler, std::move(login), nullptr, this);
     Interface_ShowStatusMessage(QStringLiteral("Ricerca di ") + ED_POPHostAddress.text(), StatusNormal, false);
     const MailRules::HostPort hp = POPServer();
     POPSocket->setAddress(hp.host, hp.port);
@@ -420,7 +428,8 @@ void Dlg_Mail::Server_SMTP_Connect()
         if (n >= SMTP_Rcpt.size() || SMTP_Rcpt.at(n).isEmpty())
             continue;
         auto *socket =
-            new SMTP_Socket(*InterfaceHandler, m_runSettings, m_runMessage, *this, n, 1, SMTP_Rcpt.at(n), ssl, this);
+            new SMTP_Socket(*InterfaceHandler, m_runSettings, m_runMessage, Mail_MergeFunction(), n, 1,
+                                         SMTP_Rcpt.at(n), ssl, this);
         SMTPSocket[n] = socket;
         Interface_ShowStatusMessage(QStringLiteral("Ricerca di ") + ED_SMTPHostAdress.text(), StatusNormal, false);
         socket->setAddress(hp.host, hp.port);

@@ -1,8 +1,7 @@
 #include "delivery/POP3_Socket.h"
 
-#include "app/Main.h"
 #include "delivery/SMTP_Socket.h"
-#include "document/Dlg_Mail.h"
+#include "delivery/cInterfaceHandler.h"
 
 #include <QCryptographicHash>
 
@@ -10,10 +9,12 @@ namespace qlm {
 
 namespace {
 const QByteArray CRLF = "\r\n";
+constexpr int StatusAlert = cInterfaceHandler::StatusAlert;
+constexpr int StatusNormal = cInterfaceHandler::StatusNormal;
 }
 
-POP3_Socket::POP3_Socket(Dlg_Mail &doc, SMTP_Socket *origin, int sslIndex, QObject *parent)
-    : QObject(parent), m_doc(doc), m_origin(origin), m_fromRun(origin == nullptr), m_sslIndex(sslIndex)
+POP3_Socket::POP3_Socket(cInterfaceHandler &handler, PopLogin login, SMTP_Socket *origin, QObject *parent)
+    : QObject(parent), m_handler(handler), m_login(std::move(login)), m_origin(origin), m_fromRun(origin == nullptr)
 {
 }
 
@@ -41,10 +42,10 @@ void POP3_Socket::Connect()
     POP_ReadBuffer.clear();
     m_done = false;
     m_socket = new QSslSocket(this);
-    m_socket->setSslConfiguration(mailTlsConfiguration(m_doc.main()));
+    m_socket->setSslConfiguration(mailTlsConfiguration(m_login.extraCAFile));
     connect(m_socket, &QSslSocket::readyRead, this, &POP3_Socket::onReadyRead);
     connect(m_socket, &QSslSocket::errorOccurred, this, &POP3_Socket::onError);
-    if (m_sslIndex != 0) {
+    if (m_login.sslIndex != 0) {
         connect(m_socket, &QSslSocket::encrypted, this, &POP3_Socket::onConnected);
         m_socket->connectToHostEncrypted(m_host, quint16(m_port));
     } else {
@@ -62,7 +63,7 @@ void POP3_Socket::Close()
     }
 }
 
-void POP3_Socket::onConnected() { m_doc.POP_Connected = true; }
+void POP3_Socket::onConnected() { m_handler.Send_SetPOPConnected(true); }
 
 void POP3_Socket::onReadyRead()
 {
@@ -83,7 +84,7 @@ void POP3_Socket::onReadyRead()
         from = end;
     }
     shown.replace("\r\n", "\r");
-    m_doc.Log_Connection(QString::fromUtf8(shown), 0);
+    m_handler.Send_LogConnection(QString::fromUtf8(shown), 0);
     POP_ReadParse();
 }
 
@@ -107,9 +108,9 @@ void POP3_Socket::send(const QByteArray &command, const QString &logText)
         m_socket->write(command + CRLF);
 }
 
-void POP3_Socket::log(const QString &text) { m_doc.Log_Connection(text + QLatin1Char('\r'), 0); }
+void POP3_Socket::log(const QString &text) { m_handler.Send_LogConnection(text + QLatin1Char('\r'), 0); }
 
-void POP3_Socket::status(const QString &text, int kind) { m_doc.Interface_ShowStatusMessage(text, kind, false); }
+void POP3_Socket::status(const QString &text, int kind) { m_handler.Send_ShowStatusMsg(text, kind); }
 
 QString POP3_Socket::CreateMD5Digest(const QByteArray &text)
 {
@@ -137,15 +138,15 @@ void POP3_Socket::POP_ReadParse()
     const QString line = QString::fromUtf8(POP_ReadBuffer.left(end));
     const QString word = line.section(QLatin1Char(' '), 0, 0);
     // The user name goes on a command line: nothing of it may start another.
-    const QString user = Send_Message::headerSafe(m_doc.ED_POPAccountID.text());
-    const QString password = Send_Message::headerSafe(m_doc.ED_POPPassword.text());
+    const QString user = Send_Message::headerSafe(m_login.user);
+    const QString password = Send_Message::headerSafe(m_login.password);
 
     if (word == QLatin1String("+OK")) {
         POP_ReadBuffer.remove(0, end + 2);
         switch (POP_Stage) {
         case StageGreeting:
-            status(QStringLiteral("Connesso al server POP3..."), Dlg_Mail::StatusNormal);
-            if (m_doc.SMTP_Auth == 3) {
+            status(QStringLiteral("Connesso al server POP3..."), StatusNormal);
+            if (m_login.apop) {
                 POP_Stage = StagePass;
                 const QString stamp = APOPTimeStamp(line);
                 send("APOP " + user.toUtf8() + ' ' + CreateMD5Digest((stamp + password).toUtf8()).toLatin1(),
@@ -156,7 +157,7 @@ void POP3_Socket::POP_ReadParse()
             }
             break;
         case StageUser:
-            status(QStringLiteral("Invio codice autenticazione..."), Dlg_Mail::StatusNormal);
+            status(QStringLiteral("Invio codice autenticazione..."), StatusNormal);
             POP_Stage = StagePass;
             send("PASS " + password.toUtf8(), QStringLiteral("> PASS ") + QString(password.size(), QLatin1Char('*')));
             break;
@@ -164,7 +165,7 @@ void POP3_Socket::POP_ReadParse()
             POP_Stage = StageQuit;
             log(QStringLiteral("> QUIT "));
             if (m_fromRun)
-                m_doc.Server_SMTP_Connect();
+                m_handler.Send_POPLoggedIn();
             else if (m_origin)
                 m_origin->Connect();
             if (m_socket)
@@ -172,8 +173,8 @@ void POP3_Socket::POP_ReadParse()
             break;
         default:
             if (!m_refused)
-                status(QStringLiteral("Disconnesso dal server POP3."), Dlg_Mail::StatusNormal);
-            m_doc.POP_Connected = false;
+                status(QStringLiteral("Disconnesso dal server POP3."), StatusNormal);
+            m_handler.Send_SetPOPConnected(false);
             m_done = true;
             if (m_socket)
                 m_socket->disconnectFromHost();
@@ -183,14 +184,14 @@ void POP3_Socket::POP_ReadParse()
     }
     if (word == QLatin1String("-ERR")) {
         POP_ReadBuffer.remove(0, end + 2);
-        status(QStringLiteral("Error - ") + line, Dlg_Mail::StatusAlert);
+        status(QStringLiteral("Error - ") + line, StatusAlert);
         const bool loginRefused = POP_Stage != StageQuit;
         POP_Stage = StageQuit;
         send("QUIT", QStringLiteral("> QUIT "));
         if (loginRefused && m_fromRun && !m_refused) {
             // Nothing will be sent: the run ends here instead of waiting for a cancel.
             m_refused = true;
-            m_doc.Mail_Error(QStringLiteral(" ~ Status: POP login refused."));
+            m_handler.Send_RunFailed(QStringLiteral(" ~ Status: POP login refused."));
         }
         return;
     }
@@ -210,11 +211,11 @@ void POP3_Socket::fail(const QString &statusText, const QString &logText)
         return;
     m_done = true;
     POP_ReadBuffer.clear();
-    status(statusText, Dlg_Mail::StatusAlert);
+    status(statusText, StatusAlert);
     log(logText);
     if (m_fromRun && POP_Stage != StageQuit)
-        m_doc.Mail_Error(QStringLiteral(" ~ Status: POP connection failed."));
-    m_doc.POP_Connected = false;
+        m_handler.Send_RunFailed(QStringLiteral(" ~ Status: POP connection failed."));
+    m_handler.Send_SetPOPConnected(false);
     if (m_socket)
         m_socket->abort();
 }

@@ -7,8 +7,17 @@
 
 namespace qlm {
 
-class Dlg_Mail;
 class SMTP_Socket;
+class cInterfaceHandler;
+
+// What a POP login needs.
+struct PopLogin {
+    QString user;
+    QString password;
+    bool apop = false;  // APOP instead of USER/PASS
+    int sslIndex = 0;   // 0 plain, else TLS from the start
+    QString extraCAFile;
+};
 
 // The POP3 login some servers want before they take mail (USER/PASS, or
 // APOP of RFC 1939). It logs in, starts the SMTP side, and quits; nothing in
@@ -21,7 +30,7 @@ public:
 
     // origin: the SMTP connection that asked for the login between two of
     // its sessions; none when the run asked for it at its start.
-    POP3_Socket(Dlg_Mail &doc, SMTP_Socket *origin, int sslIndex, QObject *parent = nullptr);
+    POP3_Socket(cInterfaceHandler &handler, PopLogin login, SMTP_Socket *origin, QObject *parent = nullptr);
     ~POP3_Socket() override;
 
     void setAddress(const QString &host, int port);
@@ -29,7 +38,7 @@ public:
     void Close();
 
     int POP_Stage = StageGreeting;
-    bool isSecure() const { return m_sslIndex != 0; }
+    bool isSecure() const { return m_login.sslIndex != 0; }
 
     // MD5 of the text as 32 lowercase hexadecimal digits.
     static QString CreateMD5Digest(const QByteArray &text);
@@ -48,10 +57,10 @@ private:
     void log(const QString &text);
     void status(const QString &text, int kind);
 
-    Dlg_Mail &m_doc;
+    cInterfaceHandler &m_handler;
+    PopLogin m_login;
     QPointer<SMTP_Socket> m_origin;
     bool m_fromRun = false;
-    int m_sslIndex = 0;
     QString m_host;
     int m_port = 110;
     QSslSocket *m_socket = nullptr;

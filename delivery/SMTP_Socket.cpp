@@ -1,11 +1,9 @@
 #include "delivery/SMTP_Socket.h"
 
-#include "app/Main.h"
 #include "delivery/POP3_Socket.h"
 #include "delivery/Send_Report.h"
 #include "delivery/cInterfaceHandler.h"
-#include "document/Dlg_Mail.h"
-#include "document/MailRules.h"
+#include "content/MailRules.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -23,10 +21,10 @@ QString commandSafe(const QString &value) { return Send_Message::headerSafe(valu
 } // namespace
 
 SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
-                         std::shared_ptr<const cMessage> message, Dlg_Mail &doc, int num, int start,
-                         const QStringList &lines, int sslIndex, QObject *parent)
+                         std::shared_ptr<const cMessage> message, Send_Message::MergeFunction merge, int num,
+                         int start, const QStringList &lines, int sslIndex, QObject *parent)
     : QObject(parent), m_handler(handler), m_settings(std::move(settings)), m_message(std::move(message)),
-      m_doc(doc), m_main(doc.main()), m_sslIndex(sslIndex)
+      m_merge(std::move(merge)), m_sslIndex(sslIndex)
 {
     Num = num;
     SMTP_RcptPointer = SMTP_LastPointer = qMax(1, start);
@@ -36,7 +34,7 @@ SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettin
     m_rows.assign(size_t(lines.size()) + 2, -1);
     for (qsizetype p = 1; p <= lines.size(); ++p) {
         bool ok = false;
-        const int row = Dlg_Mail::Mail_RecipientField(lines.at(p - 1), 3).toInt(&ok);
+        const int row = MailRules::recipientField(lines.at(p - 1), 3).toInt(&ok);
         m_rows[size_t(p)] = ok ? row : -1;
     }
     for (int p = 1; p < SMTP_RcptPointer && p <= int(lines.size()); ++p)
@@ -55,7 +53,7 @@ SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettin
     m_intervalStatus.setInterval(1000);
     connect(&m_intervalStatus, &QTimer::timeout, this, &SMTP_Socket::IntervalStatus_Tick);
 
-    m_timeOutPeriod = m_main.Prefs_SMTPTimeOut;
+    m_timeOutPeriod = m_settings->TimeOut;
     TimeOut_Reset();
 }
 
@@ -73,14 +71,14 @@ SMTP_Socket::~SMTP_Socket()
     }
 }
 
-QSslConfiguration mailTlsConfiguration(const Main &main)
+QSslConfiguration mailTlsConfiguration(const QString &extraCAFile)
 {
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     // Every secure choice of the menus means TLS 1.2 or later.
     conf.setProtocol(QSsl::TlsV1_2OrLater);
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!main.Prefs_ExtraCAFile.isEmpty())
-        conf.addCaCertificates(main.Prefs_ExtraCAFile, QSsl::Pem);
+    if (!extraCAFile.isEmpty())
+        conf.addCaCertificates(extraCAFile, QSsl::Pem);
     return conf;
 }
 
@@ -122,7 +120,7 @@ void SMTP_Socket::Connect()
     SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
 
     m_socket = new QSslSocket(this);
-    m_socket->setSslConfiguration(mailTlsConfiguration(m_main));
+    m_socket->setSslConfiguration(mailTlsConfiguration(m_settings->ExtraCAFile));
 
     connect(m_socket, &QSslSocket::connected, this, &SMTP_Socket::onConnected);
     connect(m_socket, &QSslSocket::encrypted, this, &SMTP_Socket::onEncrypted);
@@ -227,7 +225,7 @@ void SMTP_Socket::onReadyRead()
     }
     m_readBuffer += block;
     logReceived(block);
-    m_timeOutPeriod = m_main.Prefs_SMTPTimeOut;
+    m_timeOutPeriod = m_settings->TimeOut;
     if (Connected)
         TimeOut_Reset();
     hasDropped = false;
@@ -331,7 +329,7 @@ void SMTP_Socket::protocolError(const QString &what, const QByteArray &line)
     m_readBuffer.clear(); // the line may be this very buffer
     m_replyLines.clear();
     Log_Connection(QStringLiteral("*** SMTP PROTOCOL ERROR - %1: \"%2\"%3").arg(what, head, more));
-    status(QStringLiteral("Errore - Risposta non valida dal server SMTP: ") + what, Dlg_Mail::StatusAlert);
+    status(QStringLiteral("Errore - Risposta non valida dal server SMTP: ") + what, cInterfaceHandler::StatusAlert);
     m_failure = QStringLiteral("risposta non valida dal server SMTP (") + what + QLatin1Char(')');
     if (SMTP_stage == StageData && m_dataTerminated)
         noteUnknownFate();
@@ -342,12 +340,12 @@ void SMTP_Socket::protocolError(const QString &what, const QByteArray &line)
         m_socket->abort();
     releaseWriter();
     ++Retries;
-    if (Retries > m_main.Prefs_SMTPRetries) {
+    if (Retries > m_settings->Retries) {
         giveUp();
         return;
     }
     TimeOut_Reset();
-    Log_Connection(QStringLiteral("--> Reconnecting attempt %1 of %2").arg(Retries).arg(m_main.Prefs_SMTPRetries));
+    Log_Connection(QStringLiteral("--> Reconnecting attempt %1 of %2").arg(Retries).arg(m_settings->Retries));
     // Not from inside the socket's own signal.
     QTimer::singleShot(0, this, [this] { restartSession(true); });
 }
@@ -377,7 +375,7 @@ constexpr PlainReply kPlainReplies[] = {
 
 void SMTP_Socket::act(int code, const QString &line)
 {
-    const int alert = Dlg_Mail::StatusAlert;
+    const int alert = cInterfaceHandler::StatusAlert;
     if (Status_StartTLS_Sent && code != 220) {
         // Never go on in clear after the server took back its offer.
         Status_StartTLS_Sent = false;
@@ -405,7 +403,7 @@ void SMTP_Socket::act(int code, const QString &line)
     }
     switch (code) {
     case 220:
-        status(QStringLiteral("Connesso al server SMTP..."), Dlg_Mail::StatusNormal);
+        status(QStringLiteral("Connesso al server SMTP..."), cInterfaceHandler::StatusNormal);
         if (Status_StartTLS_Sent) {
             Status_StartTLS_Sent = false;
             m_tls = Tls::Upgrading;
@@ -420,7 +418,7 @@ void SMTP_Socket::act(int code, const QString &line)
         break;
     case 235:
         m_sessionAuthenticated = true;
-        status(QStringLiteral("Invio campo da..."), Dlg_Mail::StatusNormal);
+        status(QStringLiteral("Invio campo da..."), cInterfaceHandler::StatusNormal);
         SMTP_stage = StageRcpt;
         m_handler.Send_SetProgressBar(0, 100);
         mailFrom();
@@ -440,7 +438,7 @@ void SMTP_Socket::act(int code, const QString &line)
             }
             break;
         case StageHelo:
-            status(QStringLiteral("Invio campo da..."), Dlg_Mail::StatusNormal);
+            status(QStringLiteral("Invio campo da..."), cInterfaceHandler::StatusNormal);
             SMTP_stage = StageRcpt;
             m_handler.Send_SetProgressBar(0, 100);
             mailFrom();
@@ -449,7 +447,7 @@ void SMTP_Socket::act(int code, const QString &line)
             SMTP_Stage1_Dispatch();
             break;
         case StageLastRcpt:
-            status(QStringLiteral("Invio messaggi..."), Dlg_Mail::StatusNormal);
+            status(QStringLiteral("Invio messaggi..."), cInterfaceHandler::StatusNormal);
             SMTP_stage = StageData;
             sendCommand(QStringLiteral("DATA"), false);
             break;
@@ -461,11 +459,11 @@ void SMTP_Socket::act(int code, const QString &line)
         }
         break;
     case 334:
-        status(QStringLiteral("Invio codice autenticazione..."), Dlg_Mail::StatusNormal);
+        status(QStringLiteral("Invio codice autenticazione..."), cInterfaceHandler::StatusNormal);
         authStep(line);
         break;
     case 354:
-        status(QStringLiteral("Invio il corpo del messaggio..."), Dlg_Mail::StatusNormal);
+        status(QStringLiteral("Invio il corpo del messaggio..."), cInterfaceHandler::StatusNormal);
         startWriterSoon();
         break;
     case 452:
@@ -476,8 +474,8 @@ void SMTP_Socket::act(int code, const QString &line)
         status(QStringLiteral("Error - Syntax error - Command unrecognized."), alert);
         if (SMTP_stage == StageEhlo && m_settings->Account_Authentication == 2) {
             SMTP_stage = StageHelo;
-            const QString name = m_main.Prefs_HostName.isEmpty() ? m_settings->Sender_Email.section(QLatin1Char('@'), 1)
-                                                                 : m_main.Prefs_HostName;
+            const QString name = m_settings->HostName.isEmpty() ? m_settings->Sender_Email.section(QLatin1Char('@'), 1)
+                                                               : m_settings->HostName;
             sendCommand(QStringLiteral("HELO ") + commandSafe(name));
         } else {
             SMTP_Err_Dispatcher();
@@ -513,7 +511,7 @@ void SMTP_Socket::act(int code, const QString &line)
         }
         break;
     case 535:
-        status(QStringLiteral("Error - ESMTP authentication failed."), Dlg_Mail::StatusInfo);
+        status(QStringLiteral("Error - ESMTP authentication failed."), cInterfaceHandler::StatusInfo);
         SMTP_FatalError();
         break;
     case 550:
@@ -599,7 +597,7 @@ void SMTP_Socket::SMTP_SendCommand_HELO()
 {
     if (SMTP_stage != StageNone)
         return;
-    QString name = m_main.Prefs_HostName;
+    QString name = m_settings->HostName;
     if (name.isEmpty())
         name = m_settings->Sender_Email.section(QLatin1Char('@'), 1);
     name = commandSafe(name);
@@ -614,7 +612,7 @@ void SMTP_Socket::SMTP_SendCommand_HELO()
 
 void SMTP_Socket::authenticate()
 {
-    status(QStringLiteral("Invio codice autenticazione..."), Dlg_Mail::StatusNormal);
+    status(QStringLiteral("Invio codice autenticazione..."), cInterfaceHandler::StatusNormal);
     const QString user = m_settings->Account_UserID;
     const QString password = m_settings->Account_Password;
     switch (m_settings->Account_SMTPAuthType) {
@@ -671,7 +669,7 @@ void SMTP_Socket::warnIfInClear()
 {
     if (m_tls != Tls::Plain)
         return;
-    status(QStringLiteral("Attenzione - password sent without encryption"), Dlg_Mail::StatusWarning);
+    status(QStringLiteral("Attenzione - password sent without encryption"), cInterfaceHandler::StatusWarning);
     Log_Connection(QStringLiteral(" ~ Status: Password sent without encryption"));
 }
 
@@ -742,7 +740,7 @@ void SMTP_Socket::noteUnknownFate()
     for (int q = qMax(1, SMTP_LastPointer); q < SMTP_RcptPointer && q <= count; ++q) {
         if (m_position[size_t(q)] != 1)
             continue;
-        const QString address = Dlg_Mail::Mail_RecipientField(SMTP_Rcpt.at(q - 1), 2);
+        const QString address = MailRules::recipientField(SMTP_Rcpt.at(q - 1), 2);
         if (++m_unknownFate[size_t(q)] < 2) {
             Log_Connection(QStringLiteral(" ~ Status: No reply to the end of data for <%1>, it goes once more [%2/%3]")
                                .arg(address)
@@ -795,8 +793,8 @@ void SMTP_Socket::SMTP_Stage1_Dispatch()
         m_position[size_t(p)] = 1;
     }
 
-    const QString address = commandSafe(Dlg_Mail::Mail_RecipientField(SMTP_Rcpt.at(p - 1), 2));
-    status(QStringLiteral("Invio RCPT ") + address, Dlg_Mail::StatusNormal);
+    const QString address = commandSafe(MailRules::recipientField(SMTP_Rcpt.at(p - 1), 2));
+    status(QStringLiteral("Invio RCPT ") + address, cInterfaceHandler::StatusNormal);
     send("RCPT TO:<" + address.toUtf8() + '>',
          QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address, QString::number(p), QString::number(count)));
     ++p;
@@ -813,7 +811,7 @@ void SMTP_Socket::SMTP_Stage1_Dispatch()
 
 void SMTP_Socket::messageAccepted()
 {
-    status(QStringLiteral("Messaggio inviato con successo!"), Dlg_Mail::StatusNormal);
+    status(QStringLiteral("Messaggio inviato con successo!"), cInterfaceHandler::StatusNormal);
     const int p = SMTP_RcptPointer;
     if (m_settings->Delivery_TestMode && !m_settings->Delivery_Singly) {
         m_handler.Send_MessageSent(-1, UpdateTitle);
@@ -842,7 +840,7 @@ void SMTP_Socket::SMTP_Stage3_Dispatch()
         quit();
         return;
     }
-    status(QStringLiteral("Invio campo da..."), Dlg_Mail::StatusNormal);
+    status(QStringLiteral("Invio campo da..."), cInterfaceHandler::StatusNormal);
     SMTP_stage = StageRcpt;
     if (SMTP_LastPointer < p) {
         // The last transaction did not end with the message: start clean.
@@ -878,7 +876,7 @@ void SMTP_Socket::SMTP_Stage4_Dispatch()
 
 void SMTP_Socket::SMTP_Err_Dispatcher()
 {
-    if (m_main.Prefs_DeliveryReport == 1 && m_handler.Send_GetReportStage() == 1) {
+    if (m_settings->DeliveryReport && m_handler.Send_GetReportStage() == 1) {
         m_handler.Send_SetReportStage(2);
         SMTP_Finish();
         return;
@@ -901,7 +899,7 @@ void SMTP_Socket::SMTP_Err_Dispatcher()
         settle(p - 1, false);
         if (pendingBefore(p - 1)) {
             // The others of the group were accepted: their message still goes.
-            status(QStringLiteral("Invio messaggi..."), Dlg_Mail::StatusNormal);
+            status(QStringLiteral("Invio messaggi..."), cInterfaceHandler::StatusNormal);
             SMTP_stage = StageData;
             sendCommand(QStringLiteral("DATA"), false);
         } else {
@@ -939,7 +937,7 @@ void SMTP_Socket::SMTP_Err_Authentication()
         return;
     }
     Log_Connection(QStringLiteral(" ~ Status: Relaying denied error, giving up!"));
-    status(QStringLiteral("Error - Mailbox unavailable."), Dlg_Mail::StatusAlert);
+    status(QStringLiteral("Error - Mailbox unavailable."), cInterfaceHandler::StatusAlert);
     SMTP_Err_Dispatcher();
 }
 
@@ -988,13 +986,14 @@ void SMTP_Socket::startWriter()
     if (!m_settings->Delivery_Singly && m_settings->Delivery_Group == 0)
         m_handler.Send_SetProgressBar(0, 0);
     releaseWriter();
-    if (m_main.Prefs_DeliveryReport == 1 && m_handler.Send_GetReportStage() == 1) {
+    if (m_settings->DeliveryReport && m_handler.Send_GetReportStage() == 1) {
         m_handler.Send_SetReportStage(2);
         UpdateTitle = false;
-        m_writer = std::make_unique<Send_Report>(*this, m_doc);
+        m_writer = std::make_unique<Send_Report>(*this, m_handler.Send_GetReport(),
+                                                 [this] { m_handler.Send_SetReportStage(2); });
     } else {
         UpdateTitle = true;
-        m_writer = std::make_unique<Send_Message>(*this, m_doc, *m_message);
+        m_writer = std::make_unique<Send_Message>(*this, *m_message, m_merge);
     }
     m_writerEnded = false;
     m_writerComplete = false;
@@ -1067,18 +1066,18 @@ QString SMTP_Socket::currentRecipientLine() const
     return p >= 1 && p <= SMTP_Rcpt.size() ? SMTP_Rcpt.at(p - 1) : QString();
 }
 
-void SMTP_Socket::statusMessage(const QString &text) { status(text, Dlg_Mail::StatusNormal); }
+void SMTP_Socket::statusMessage(const QString &text) { status(text, cInterfaceHandler::StatusNormal); }
 
 void SMTP_Socket::previewMessage() { m_handler.Send_PreviewMessage(Num, SMTP_RcptPointer); }
 
 void SMTP_Socket::restartResponseTimer(int timeoutMs)
 {
     // Relative to the configured command time-out (120 s by default).
-    m_timeOutPeriod = int(qint64(timeoutMs) * m_main.Prefs_SMTPTimeOut / 120000);
+    m_timeOutPeriod = int(qint64(timeoutMs) * m_settings->TimeOut / 120000);
     TimeOut_Reset();
 }
 
-bool SMTP_Socket::cancelRequested() const { return m_doc.isCancelled; }
+bool SMTP_Socket::cancelRequested() const { return m_handler.Send_isCancelled(); }
 
 void SMTP_Socket::abortMessage()
 {
@@ -1092,7 +1091,7 @@ void SMTP_Socket::messageEnded(bool complete)
 {
     m_writerEnded = true;
     m_writerComplete = complete;
-    if (complete || m_doc.isCancelled || m_finished || m_timedOut || hasDropped)
+    if (complete || m_handler.Send_isCancelled() || m_finished || m_timedOut || hasDropped)
         return;
     // The writer gave up on its own (an attachment could not be read): the
     // message's recipients are refused and the connection starts over with
@@ -1112,11 +1111,11 @@ void SMTP_Socket::onBytesWritten()
     }
     if (!m_handler.Send_isDeliveryDone() && Connected) {
         TimeOut_Reset();
-        if (m_main.Prefs_SMTPSendWait < 1) {
+        if (m_settings->SendWait < 1) {
             DataSent = true;
             resumeWriter();
         } else {
-            m_sendTimer.start(m_main.Prefs_SMTPSendWait);
+            m_sendTimer.start(m_settings->SendWait);
         }
     } else {
         TimeOut_Stop();
@@ -1145,7 +1144,7 @@ void SMTP_Socket::onError(QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::SslHandshakeFailedError || !m_tlsFailure.isEmpty()) {
         // An unverified server never gets the credentials or the mail.
         const QString reason = m_tlsFailure.isEmpty() ? text : m_tlsFailure;
-        status(QStringLiteral("Errore - Connessione sicura non verificata: ") + reason, Dlg_Mail::StatusAlert);
+        status(QStringLiteral("Errore - Connessione sicura non verificata: ") + reason, cInterfaceHandler::StatusAlert);
         Log_Connection(QStringLiteral("*** TLS ERROR - ") + reason);
         m_closing = true;
         SMTP_FatalError();
@@ -1158,7 +1157,7 @@ void SMTP_Socket::onError(QAbstractSocket::SocketError error)
     }
     if (m_handler.Send_isDeliveryDone())
         return;
-    status(QStringLiteral("Errore - %1").arg(code), Dlg_Mail::StatusAlert);
+    status(QStringLiteral("Errore - %1").arg(code), cInterfaceHandler::StatusAlert);
     Log_Connection(QStringLiteral("*** SMTP ERROR %1 - %2").arg(code).arg(text));
     if (m_handler.Send_GetReportStage() == 1) {
         m_handler.Send_SetReportStage(2);
@@ -1209,7 +1208,7 @@ void SMTP_Socket::dropped(const QString &why)
 void SMTP_Socket::connectFailed(const QString &reason)
 {
     m_failure = reason;
-    status(QStringLiteral("Errore - %1: %2").arg(m_host, reason), Dlg_Mail::StatusAlert);
+    status(QStringLiteral("Errore - %1: %2").arg(m_host, reason), cInterfaceHandler::StatusAlert);
     m_closing = true;
     if (m_socket)
         m_socket->abort();
@@ -1223,17 +1222,17 @@ void SMTP_Socket::giveUp()
     const QString reason = m_failure.isEmpty() ? QStringLiteral("nessuna risposta dal server") : m_failure;
     Log_Connection(QStringLiteral(" ~ Status: Giving up after %1 attempts (%2)").arg(Retries).arg(reason));
     status(QStringLiteral("Errore - Invio interrotto dopo %1 tentativi: %2").arg(Retries).arg(reason),
-           Dlg_Mail::StatusAlert);
+           cInterfaceHandler::StatusAlert);
     // A server never reached gets no report either: that would spend a whole
     // budget of attempts again before the run could end.
-    if (!Connected && m_confirmedSince == 0 && m_doc.SMTP_TotalMailSent == 0 && m_handler.Send_GetReportStage() == 0)
+    if (!Connected && m_confirmedSince == 0 && m_handler.Send_TotalMailSent() == 0 && m_handler.Send_GetReportStage() == 0)
         m_handler.Send_SetReportStage(2);
     SMTP_Finish();
 }
 
 void SMTP_Socket::restartSession(bool now)
 {
-    if (m_finished || m_handler.Send_isDeliveryDone() || m_doc.isCancelled)
+    if (m_finished || m_handler.Send_isDeliveryDone() || m_handler.Send_isCancelled())
         return;
     if (firstUnsettled() > SMTP_Rcpt.size()) {
         SMTP_Finish();
@@ -1272,12 +1271,12 @@ void SMTP_Socket::TimeOut_Action()
     if (SMTP_stage == StageData && m_dataTerminated)
         noteUnknownFate();
     releaseWriter();
-    if (Retries > m_main.Prefs_SMTPRetries) {
+    if (Retries > m_settings->Retries) {
         giveUp();
         return;
     }
     TimeOut_Reset();
-    Log_Connection(QStringLiteral("--> Reconnecting attempt %1 of %2").arg(Retries).arg(m_main.Prefs_SMTPRetries));
+    Log_Connection(QStringLiteral("--> Reconnecting attempt %1 of %2").arg(Retries).arg(m_settings->Retries));
     m_closing = true;
     if (m_socket)
         m_socket->abort();
@@ -1287,7 +1286,7 @@ void SMTP_Socket::TimeOut_Action()
 void SMTP_Socket::Interval_Start()
 {
     m_interval.start(int(qMin<qint64>(m_settings->Delivery_Interval, std::numeric_limits<int>::max())));
-    const QString text = m_doc.Pop_Interval.text(m_doc.Pop_Interval.listIndex());
+    const QString &text = m_settings->Delivery_IntervalText;
     const QStringList parts = text.split(QLatin1Char(':'));
     m_remaining = parts.value(0).toInt() * 3600 + parts.value(1).toInt() * 60;
     Log_Connection(QStringLiteral(" ~ Status: Spedizione seguente in ") + text + QStringLiteral(":00"));
@@ -1296,22 +1295,13 @@ void SMTP_Socket::Interval_Start()
 
 void SMTP_Socket::IntervalStatus_Tick()
 {
-    const QString shown = m_doc.StatusMessage.text();
-    int current = m_remaining;
-    if (shown.contains(QStringLiteral("Spedizione seguente in"))) {
-        const QStringList parts = shown.split(QLatin1Char(':'));
-        const int h = parts.value(0).section(QLatin1Char(' '), -1).toInt();
-        current = h * 3600 + parts.value(1).toInt() * 60 + parts.value(2).toInt();
-    }
+    // Connections pausing together share the status line: it counts down
+    // to whichever pause ends first.
+    const int shown = m_handler.Send_CountdownShown();
+    const int current = shown >= 0 ? shown : m_remaining;
     --m_remaining;
-    if (m_remaining < current) {
-        const int h = m_remaining / 3600, m = (m_remaining - h * 3600) / 60, s = m_remaining - h * 3600 - m * 60;
-        status(QStringLiteral("Spedizione seguente in %1:%2:%3")
-                   .arg(h, 2, 10, QLatin1Char('0'))
-                   .arg(m, 2, 10, QLatin1Char('0'))
-                   .arg(s, 2, 10, QLatin1Char('0')),
-               Dlg_Mail::StatusNormal);
-    }
+    if (m_remaining < current)
+        m_handler.Send_ShowCountdown(m_remaining);
     TimeOut_Reset();
 }
 
@@ -1320,7 +1310,7 @@ void SMTP_Socket::Interval_Action()
     const int auth = m_settings->Account_Authentication;
     m_interval.stop();
     m_intervalStatus.stop();
-    if (auth == 1 || (auth == 3 && !m_doc.POP_Connected))
+    if (auth == 1 || (auth == 3 && !m_handler.Send_isPOPConnected()))
         POP_Connect();
     else
         Connect();
@@ -1329,8 +1319,14 @@ void SMTP_Socket::Interval_Action()
 void SMTP_Socket::POP_Connect()
 {
     delete POPSocket;
-    POPSocket = new POP3_Socket(m_doc, this, m_settings->Account_POPSecureLevel, this);
-    status(QStringLiteral("Ricerca di ") + m_settings->Account_POPAddress, Dlg_Mail::StatusNormal);
+    PopLogin login;
+    login.user = m_settings->Account_UserID;
+    login.password = m_settings->Account_Password;
+    login.apop = m_settings->Account_Authentication == 3;
+    login.sslIndex = m_settings->Account_POPSecureLevel;
+    login.extraCAFile = m_settings->ExtraCAFile;
+    POPSocket = new POP3_Socket(m_handler, std::move(login), this, this);
+    status(QStringLiteral("Ricerca di ") + m_settings->Account_POPAddress, cInterfaceHandler::StatusNormal);
     const MailRules::HostPort hp = MailRules::popServer(m_settings->Account_POPAddress, m_settings->Account_POPSecureLevel);
     if (hp.host.isEmpty()) {
         SMTP_Finish();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/cMessage.h"
+#include "mime/cMessage.h"
 #include "mime/Send_Message.h"
 
 #include <QByteArray>
@@ -19,14 +19,12 @@
 
 namespace qlm {
 
-class Dlg_Mail;
-class Main;
 class POP3_Socket;
 class cInterfaceHandler;
 
 // The TLS settings of the mail connections: TLS 1.2 or later, the server
-// verified against the system's authorities and the preferences' extra file.
-QSslConfiguration mailTlsConfiguration(const Main &main);
+// verified against the system's authorities and an extra file of them.
+QSslConfiguration mailTlsConfiguration(const QString &extraCAFile);
 
 // One SMTP connection of a run. It works through its own recipient lines,
 // session after session (greeting, optional TLS, authentication, envelope,
@@ -57,8 +55,8 @@ public:
     static constexpr qsizetype LoggedLine = 1000;
 
     SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
-                std::shared_ptr<const cMessage> message, Dlg_Mail &doc, int num, int start, const QStringList &lines,
-                int sslIndex, QObject *parent = nullptr);
+                std::shared_ptr<const cMessage> message, Send_Message::MergeFunction merge, int num, int start,
+                const QStringList &lines, int sslIndex, QObject *parent = nullptr);
     ~SMTP_Socket() override;
 
     void setAddress(const QString &host, int port);
@@ -179,8 +177,7 @@ private:
     cInterfaceHandler &m_handler;
     std::shared_ptr<cBulkSettings> m_settings;
     std::shared_ptr<const cMessage> m_message;
-    Dlg_Mail &m_doc;
-    Main &m_main;
+    Send_Message::MergeFunction m_merge;
     int m_sslIndex = 0;
     QString m_host;
     int m_port = 25;

@@ -1,8 +1,6 @@
 #include "delivery/Send_Report.h"
 
-#include "app/Main.h"
-#include "delivery/cInterfaceHandler.h"
-#include "document/Dlg_Mail.h"
+#include "content/MailRules.h"
 #include "mime/moToolbox.h"
 #include "platform/NumberFormat.h"
 
@@ -16,70 +14,57 @@ QByteArray dashes() { return QByteArray(71, '-'); }
 
 } // namespace
 
-Send_Report::Send_Report(MessageSink &sink, Dlg_Mail &doc) : m_sink(sink), m_doc(doc)
+Send_Report::Send_Report(MessageSink &sink, cReport report, std::function<void()> delivered)
+    : m_sink(sink), m_report(std::move(report)), m_delivered(std::move(delivered))
 {
-    const int size = doc.main().Prefs_SMTPChunkSize;
-    m_chunkSize = size > 0 ? size : 65536;
+    m_chunkSize = m_report.ChunkSize > 0 ? m_report.ChunkSize : 65536;
 }
 
 QByteArray Send_Report::build()
 {
-    Main &m = m_doc.main();
+    const cReport &r = m_report;
     const QString line = m_sink.currentRecipientLine();
-    auto word = [&](const QString &t) { return m_doc.IsoQuotedPrintableEncode(QString(t).replace(QLatin1Char(','), QLatin1Char(' '))); };
-    const QString toName = (word(Dlg_Mail::Mail_RecipientField(line, 1)) + QLatin1Char(' ') + word(Dlg_Mail::Mail_RecipientField(line, 4))).trimmed();
+    auto word = [&](const QString &t) { return r.CharSet.headerText(QString(t).replace(QLatin1Char(','), QLatin1Char(' '))); };
+    const QString toName = (word(MailRules::recipientField(line, 1)) + QLatin1Char(' ') + word(MailRules::recipientField(line, 4))).trimmed();
 
     QByteArray h;
     auto header = [&](const QByteArray &name, const QByteArray &value) { h += name + ": " + value + CRLF; };
     header("Message-Id", Send_Message::headerSafe(m_sink.newMessageId()).toUtf8());
     header("Date", moToolbox::Date_EncodeInternetDate().toUtf8());
-    header("To", Send_Message::headerSafe(toName + QStringLiteral(" <") + Dlg_Mail::Mail_RecipientField(line, 2) + QLatin1Char('>')).toUtf8());
-    header("From", m_doc.ConvertString(QStringLiteral("Quilmar Mailer")) + " <" +
-                       Send_Message::headerSafe(m_doc.ED_From.text()).toUtf8() + '>');
-    header("Subject", Send_Message::headerSafe(m_doc.IsoQuotedPrintableEncode(
-                                                   QStringLiteral("[Resoconto di invio di Quilmar Mailer #") +
-                                                   NumberFormat::grouped(m.Prefs_DeliveryNumber) +
-                                                   QStringLiteral("] ") + m_doc.ED_Subject.text()))
-                          .toUtf8());
-    header("X-Mailer", m.Prefs_MailerVersion.toUtf8());
+    header("To", Send_Message::headerSafe(toName + QStringLiteral(" <") + MailRules::recipientField(line, 2) + QLatin1Char('>')).toUtf8());
+    header("From", r.CharSet.convert(QStringLiteral("Quilmar Mailer")) + " <" +
+                       Send_Message::headerSafe(r.SenderEmail).toUtf8() + '>');
+    header("Subject", Send_Message::headerSafe(r.CharSet.headerText(r.Subject)).toUtf8());
+    header("X-Mailer", r.MailerVersion.toUtf8());
     header("Mime-version", "1.0");
-    header("Content-type", "text/plain; charset=\"" + m_doc.Prefs_CharSet.toLatin1() + '"');
+    header("Content-type", "text/plain; charset=\"" + r.CharSet.name.toLatin1() + '"');
     header("Content-transfer-encoding", "quoted-printable");
     h += CRLF;
 
-    QByteArray body = m_doc.EncodeBodyText(m_doc.Report_Body);
+    QByteArray body = r.CharSet.bodyText(r.Body);
     if (!body.endsWith(CRLF) && !body.isEmpty())
         body += CRLF;
-    if (m.Prefs_DeliveryReportType == 1 && !m_doc.CK_TestMode.value()) {
-        const ListBox &list = m_doc.LB_AddrList;
+    if (r.Detailed) {
         QByteArray sent, failed;
-        int sentCount = 0, failedCount = 0;
-        for (int r = 0; r < list.rowCount(); ++r) {
-            const QString status = list.cell(r, Dlg_Mail::ColStatus);
-            if (status == QLatin1String("Sent")) {
-                sent += "     Sent OK: " + list.cell(r, Dlg_Mail::ColEmail).toUtf8() + CRLF;
-                ++sentCount;
-            } else if (status == QLatin1String("Failed")) {
-                failed += "  SMTP Error: " + list.cell(r, Dlg_Mail::ColEmail).toUtf8() + CRLF;
-                ++failedCount;
-            }
-        }
+        for (const QString &address : r.Sent)
+            sent += "     Sent OK: " + address.toUtf8() + CRLF;
+        for (const QString &address : r.Failed)
+            failed += "  SMTP Error: " + address.toUtf8() + CRLF;
         body += "Detailed Report" + CRLF + dashes() + CRLF + "Message was properly delivered to following recipients:" +
                 CRLF + sent;
-        if (sentCount > 0)
-            body += CRLF + QByteArray(14, ' ') + NumberFormat::grouped(sentCount).toUtf8() + " mail(s) sent." + CRLF;
+        if (!r.Sent.isEmpty())
+            body += CRLF + QByteArray(14, ' ') + NumberFormat::grouped(r.Sent.size()).toUtf8() + " mail(s) sent." + CRLF;
         else
             body += "     > No mail sent" + CRLF;
         body += CRLF + "Following recipients was not delivered due to some SMTP error:" + CRLF + failed;
-        if (failedCount > 0)
-            body += CRLF + QByteArray(14, ' ') + NumberFormat::grouped(failedCount).toUtf8() + " error(s) detected." +
+        if (!r.Failed.isEmpty())
+            body += CRLF + QByteArray(14, ' ') + NumberFormat::grouped(r.Failed.size()).toUtf8() + " error(s) detected." +
                     CRLF;
         else
             body += "     > No error detected" + CRLF;
         QByteArray unknown;
-        for (const int r : m_doc.InterfaceHandler->replyUnknownRows())
-            if (r >= 0 && r < list.rowCount())
-                unknown += " Reply unknown: " + list.cell(r, Dlg_Mail::ColEmail).toUtf8() + CRLF;
+        for (const QString &address : r.ReplyUnknown)
+            unknown += " Reply unknown: " + address.toUtf8() + CRLF;
         if (!unknown.isEmpty())
             body += CRLF + "Following recipients got the message twice without a valid reply; it may or may not" +
                     CRLF + "have been delivered:" + CRLF + unknown;
@@ -129,7 +114,8 @@ void Send_Report::pump()
         }
         if (m_pos >= m_text.size()) {
             m_running = false;
-            m_doc.Report_Stage = 2;
+            if (m_delivered)
+                m_delivered();
             m_sink.messageEnded(true);
             break;
         }

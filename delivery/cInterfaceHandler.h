@@ -1,54 +1,68 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 namespace qlm {
 
-class Dlg_Mail;
+struct cReport;
 
-// How connections and message writers report to their document. Each
-// operation acts on the document it was made for; with no document attached
-// an operation does nothing and a query answers false or 0.
-class cInterfaceHandler : public QObject {
-    Q_OBJECT
+// What the connections and message writers of a run tell their run or ask
+// of it. The run's owner implements it; a connection never sees more of the
+// document than this.
+class cInterfaceHandler {
 public:
-    explicit cInterfaceHandler(Dlg_Mail *doc = nullptr, QObject *parent = nullptr);
-    void attach(Dlg_Mail *doc) { m_doc = doc; }
+    // Status-line kinds: an alert beeps, a warning sounds, both in red.
+    enum { StatusAlert = -1, StatusNormal = 0, StatusInfo = 1, StatusWarning = 2 };
 
-    void Send_LockRecipient(int row);
-    bool Send_isRecipientLocked(int row) const;
-    void Send_UpdateStatusMsg(const QString &text, int kind);
-    void Send_LogConnection(const QString &text, int connection);
-    void Send_SetReportStage(int stage);
-    int Send_GetReportStage() const;
-    bool Send_isDeliveryDone() const;
-    void Send_ConnectionDrop();
-    void Send_Error(int row);
+    virtual ~cInterfaceHandler() = default;
+
+    // ---- Recipient rows ----
+    // The "*" lock: a row one connection has taken is skipped by the others.
+    virtual void Send_LockRecipient(int row) = 0;
+    virtual bool Send_isRecipientLocked(int row) const = 0;
+    virtual void Send_Error(int row) = 0;
     // The row's message may or may not have been delivered: it is left
     // unsent and counted apart.
-    void Send_ReplyUnknown(int row);
-    // Those rows of the current run, for the detailed report.
-    QList<int> replyUnknownRows() const;
-    // A new run: what the last one noted goes.
-    void Send_RunStarted();
-    void Send_Finish();
-    void Send_SetTotalRetries(int count);
-    void Send_MessageSent(int row, bool updateTitle);
-    bool Send_isPOPConnected() const;
-    void Send_SetProgressBar(int value, int maximum);
-    void Send_PreviewMessage(int connection, int pointer);
+    virtual void Send_ReplyUnknown(int row) = 0;
+    // A message went out: row -1 is a test message or the report.
+    virtual void Send_MessageSent(int row, bool updateTitle) = 0;
+    virtual void Send_PreviewMessage(int connection, int pointer) = 0;
 
-signals:
-    // The run's end (the driver's Mail_Finish) and the preview page's redraw.
-    void finishRequested();
-    void previewRequested(int connection, int pointer);
+    // ---- What the user sees ----
+    // The status line, unless it already shows this text.
+    virtual void Send_UpdateStatusMsg(const QString &text, int kind) = 0;
+    // The status line, even when it already shows this text (an alert sounds again).
+    virtual void Send_ShowStatusMsg(const QString &text, int kind) = 0;
+    virtual void Send_LogConnection(const QString &text, int connection) = 0;
+    virtual void Send_SetProgressBar(int value, int maximum) = 0;
+    // The pause countdown in the status line, "Spedizione seguente in hh:mm:ss".
+    virtual void Send_ShowCountdown(int seconds) = 0;
+    // The seconds the countdown shows now (connections pausing together show
+    // the nearest end); -1 when the status line shows something else.
+    virtual int Send_CountdownShown() const = 0;
 
-private:
-    bool rowExists(int row) const;
+    // ---- The run ----
+    virtual void Send_SetReportStage(int stage) = 0;
+    virtual int Send_GetReportStage() const = 0;
+    virtual bool Send_isDeliveryDone() const = 0;
+    // The user has asked to stop the run.
+    virtual bool Send_isCancelled() const = 0;
+    // Messages of the run's recipients confirmed so far, by all connections.
+    virtual int Send_TotalMailSent() const = 0;
+    virtual void Send_ConnectionDrop() = 0;
+    virtual void Send_SetTotalRetries(int count) = 0;
+    // The connection is done; the run ends when it decides so.
+    virtual void Send_Finish() = 0;
+    // The report message, read when the report connection may send it.
+    virtual cReport Send_GetReport() const = 0;
 
-    Dlg_Mail *m_doc = nullptr;
-    QList<int> m_replyUnknownRows;
+    // ---- The POP login ----
+    virtual bool Send_isPOPConnected() const = 0;
+    virtual void Send_SetPOPConnected(bool connected) = 0;
+    // The login the run started with succeeded: the SMTP side may open.
+    virtual void Send_POPLoggedIn() = 0;
+    // The run ends before it sent anything; the log gets the line.
+    virtual void Send_RunFailed(const QString &logLine) = 0;
 };
 
 } // namespace qlm

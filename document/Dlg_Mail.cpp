@@ -175,19 +175,7 @@ QString lineField(const QString &value)
 }
 } // namespace
 
-QString Dlg_Mail::Mail_RecipientField(const QString &line, int n)
-{
-    // The n-th of the TAB-separated fields (counted from 1); none past the last.
-    qsizetype start = 0;
-    for (int f = 1; f < n; ++f) {
-        start = line.indexOf(QLatin1Char('\t'), start);
-        if (start < 0)
-            return {};
-        ++start;
-    }
-    const qsizetype end = line.indexOf(QLatin1Char('\t'), start);
-    return line.mid(start, end < 0 ? -1 : end - start);
-}
+QString Dlg_Mail::Mail_RecipientField(const QString &line, int n) { return MailRules::recipientField(line, n); }
 
 QString Dlg_Mail::Mail_RecipientLine(int row) const
 {
@@ -224,7 +212,47 @@ QString Dlg_Mail::Mail_ReportRecipientLine(const QString &address)
     return QStringLiteral("Postmaster\t") + lineField(address) + QStringLiteral("\t-1");
 }
 
-cMessage Dlg_Mail::Mail_BuildMessage() const { return {msgSubject, msgBody, msgSig}; }
+cMessage Dlg_Mail::Mail_BuildMessage() const
+{
+    cMessage m;
+    m.Subject = msgSubject;
+    m.Body = msgBody;
+    m.Signature = msgSig;
+    m.StyledHTML = StyledTextHTMLCode;
+    m.StyledSignatureHTML = StyledTextSigCode;
+    m.Format = SMTP_HTML;
+    m.SenderName = Ed_Name.text();
+    m.SenderEmail = ED_From.text();
+    m.ReplyTo = ED_ReplyTo.text();
+    m.DefaultToHeader = ED_DefaultToHeader.text();
+    m.ToRecipient = SMTP_Custom;
+    m.Priority = Popup_Priority.listIndex();
+    m.ReturnReceipt = Check_ReturnRecept.value();
+    for (const Main::HeaderRow &row : m_main.CustomHeader)
+        m.CustomHeader.append({row.name, row.value});
+    m.CharSet = Mail_OutgoingCharset();
+    m.Attachments = Mail_AttachmentRows();
+    m.AttachmentEncoding = qMax(0, PopUp_Encoding.listIndex());
+    m.ChunkSize = m_main.Prefs_SMTPChunkSize;
+    m.PreviewOnDelivery = m_main.Prefs_PreviewOnDelivery == 1;
+    return m;
+}
+
+cMessage Dlg_Mail::Mail_BuildMessage(const QString &subject, const QString &body, const QString &signature) const
+{
+    cMessage m = Mail_BuildMessage();
+    m.Subject = subject;
+    m.Body = body;
+    m.Signature = signature;
+    return m;
+}
+
+Send_Message::MergeFunction Dlg_Mail::Mail_MergeFunction() const
+{
+    return [this](const QString &text, const QStringList &recipients, int pointer) {
+        return Mail_ProcessTags(text, recipients, pointer);
+    };
+}
 
 cBulkSettings Dlg_Mail::Mail_BuildBulkSettings() const
 {
@@ -241,6 +269,13 @@ cBulkSettings Dlg_Mail::Mail_BuildBulkSettings() const
     s.Account_SMTPAuthType = qMax(0, Popup_ESMTPAuth.listIndex());
     s.Account_POPAddress = ED_POPHostAddress.text();
     s.Account_POPSecureLevel = qMax(0, Popup_POPSSL.listIndex());
+    s.Delivery_IntervalText = Pop_Interval.text(Pop_Interval.listIndex());
+    s.TimeOut = m_main.Prefs_SMTPTimeOut;
+    s.Retries = m_main.Prefs_SMTPRetries;
+    s.SendWait = m_main.Prefs_SMTPSendWait;
+    s.HostName = m_main.Prefs_HostName;
+    s.DeliveryReport = m_main.Prefs_DeliveryReport == 1;
+    s.ExtraCAFile = m_main.Prefs_ExtraCAFile;
     return s;
 }
 

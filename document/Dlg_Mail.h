@@ -9,8 +9,10 @@
 #include "controls/StyledTextField.h"
 #include "controls/Timer.h"
 #include "controls/WindowModel.h"
-#include "document/MailRules.h"
-#include "document/cMessage.h"
+#include "delivery/cInterfaceHandler.h"
+#include "content/MailRules.h"
+#include "mime/Send_Message.h"
+#include "mime/cMessage.h"
 #include "platform/FileEncoders.h"
 #include "recipients/AddressIndex.h"
 #include "mime/Charsets.h"
@@ -29,7 +31,7 @@ namespace qlm {
 class Main;
 class SMTP_Socket;
 class POP3_Socket;
-class cInterfaceHandler;
+class DocumentInterfaceHandler;
 
 // A mailing document. The window is the document: its named controls and
 // properties are everything that is saved, edited and sent. Each area of the
@@ -38,7 +40,13 @@ class Dlg_Mail : public WindowModel {
     Q_OBJECT
 public:
     // Message formats (PopupFormat / SMTP_HTML).
-    enum { FormatPlain = 0, FormatTextAndHTML = 1, FormatHTML = 2, FormatWebPage = 3, FormatStyled = 4 };
+    enum {
+        FormatPlain = cMessage::FormatPlain,
+        FormatTextAndHTML = cMessage::FormatTextAndHTML,
+        FormatHTML = cMessage::FormatHTML,
+        FormatWebPage = cMessage::FormatWebPage,
+        FormatStyled = cMessage::FormatStyled
+    };
     // Pages of TabPanel1.
     enum { PageMessage = 0, PageRecipients = 1, PageOptions = 2, PagePreview = 3, PageDelivery = 4 };
     // Recipient list columns.
@@ -57,7 +65,12 @@ public:
     // Row pictures.
     enum { IconNone = 0, IconRecipient = 1, IconSent = 2, IconStop = 3 };
     // Status-line kinds.
-    enum { StatusAlert = -1, StatusNormal = 0, StatusInfo = 1, StatusWarning = 2 };
+    enum {
+        StatusAlert = cInterfaceHandler::StatusAlert,
+        StatusNormal = cInterfaceHandler::StatusNormal,
+        StatusInfo = cInterfaceHandler::StatusInfo,
+        StatusWarning = cInterfaceHandler::StatusWarning
+    };
 
     explicit Dlg_Mail(Main &main, QObject *parent = nullptr);
     ~Dlg_Mail() override;
@@ -193,6 +206,8 @@ public:
     // CRLF, every "." as "=2E". Right for UTF-16 too, unlike the two steps
     // done separately.
     QByteArray EncodeBodyText(const QString &text) const;
+    // The set above as a run takes it.
+    OutgoingCharset Mail_OutgoingCharset() const;
     // A mouse-down on ST_CurrentEncoding: fills ContextualMenu1 and returns
     // true when the view should pop it up (false while the label is disabled).
     bool ST_CurrentEncoding_MouseDown();
@@ -286,6 +301,8 @@ public:
     QString Mail_ReplaceNamesWithCIDs(const QString &text) const;
     QString Mail_ReplaceAttachmentsWithCIDs(const QString &text) const;
     QString Mail_ReplaceAttachmentsWithNames(const QString &text) const;
+    // The rows of ListAttachments as a run takes them.
+    QList<cAttachment> Mail_AttachmentRows() const;
     static QString attachmentTag(const QString &fileName);
     static QString sizeForDisplay(qint64 bytes);
     void Interface_UpdateEnclosuresCount();
@@ -327,7 +344,7 @@ public:
 
     // ---- Delivery run (defined in delivery/) ----
     // The object connections report through (the control "InterfaceHandler").
-    cInterfaceHandler *InterfaceHandler = nullptr;
+    DocumentInterfaceHandler *InterfaceHandler = nullptr;
     // Keeps the event loop waking while a run works.
     Timer Booster{QStringLiteral("Booster"), this};
     // Pictures of CV_ConnectionStatus.
@@ -463,8 +480,14 @@ public:
     // The line that sends the delivery report to an address.
     static QString Mail_ReportRecipientLine(const QString &address);
 
+    // The run's snapshot of the message (from the working copies) and of
+    // the settings, taken once as the connections open.
     cMessage Mail_BuildMessage() const;
+    // The same with these texts in place of the working copies.
+    cMessage Mail_BuildMessage(const QString &subject, const QString &body, const QString &signature) const;
     cBulkSettings Mail_BuildBulkSettings() const;
+    // Mail_ProcessTags, for the message writer.
+    Send_Message::MergeFunction Mail_MergeFunction() const;
 
     // ---- Interface ----
     void Interface_ShowStatusMessage(const QString &text, int kind, bool refresh);

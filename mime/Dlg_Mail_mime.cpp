@@ -3,7 +3,6 @@
 
 #include "app/Main.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
-#include "mime/QuotedPrintable.h"
 
 namespace qlm {
 
@@ -38,26 +37,24 @@ void Dlg_Mail::SetEncoding(int code)
     main().ShowDialog(alert, this, true);
 }
 
+OutgoingCharset Dlg_Mail::Mail_OutgoingCharset() const
+{
+    OutgoingCharset set;
+    set.name = Prefs_CharSet;
+    set.converter = myTextConverter;
+    set.asciiBased = Prefs_ASCIIbased;
+    set.asciiCompatible = Prefs_ASCIIcompatible;
+    return set;
+}
+
 QByteArray Dlg_Mail::ConvertString(const QString &text) const { return Charsets::convert(myTextConverter, text); }
 
 QString Dlg_Mail::IsoQuotedPrintableEncode(const QString &text) const
 {
-    return QuotedPrintable::IsoQuotedPrintableEncode(text, Prefs_CharSet, myTextConverter, Prefs_ASCIIbased,
-                                                     Prefs_ASCIIcompatible);
+    return Mail_OutgoingCharset().headerText(text);
 }
 
-QByteArray Dlg_Mail::EncodeBodyText(const QString &text) const
-{
-    if (Prefs_ASCIIcompatible)
-        return QuotedPrintable::QuotedPrintableEncode(ConvertString(text));
-    // The line ends must become CRLF before conversion: afterwards they are
-    // no longer the bytes CR and LF.
-    QString crlf = text;
-    crlf.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    crlf.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return QuotedPrintable::QuotedPrintableEncode(ConvertString(crlf), QuotedPrintable::LineEnds::Binary);
-}
+QByteArray Dlg_Mail::EncodeBodyText(const QString &text) const { return Mail_OutgoingCharset().bodyText(text); }
 
 bool Dlg_Mail::ST_CurrentEncoding_MouseDown()
 {

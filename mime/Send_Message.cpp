@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Main.h"
 #include "content/ConditionalStatements_v3.h"
 #include "content/String_HTMLToolsLib_v1.h"
 #include "content/TorvaneWrapingLib_v3.h"
-#include "document/Dlg_Mail.h"
+#include "content/MailRules.h"
+#include "mime/Attachments.h"
 #include "mime/Charsets.h"
 #include "mime/QuotedPrintable.h"
 #include "mime/moToolbox.h"
@@ -149,11 +149,10 @@ const QByteArray NoCode = "????";
 
 } // namespace
 
-Send_Message::Send_Message(MessageSink &sink, Dlg_Mail &doc, const cMessage &message)
-    : m_sink(sink), m_doc(doc), m_message(message)
+Send_Message::Send_Message(MessageSink &sink, const cMessage &message, MergeFunction merge)
+    : m_sink(sink), m_message(message), m_merge(std::move(merge))
 {
-    const int size = doc.main().Prefs_SMTPChunkSize;
-    m_chunkSize = size > 0 ? size : 65536;
+    m_chunkSize = message.ChunkSize > 0 ? message.ChunkSize : 65536;
 }
 
 namespace {
@@ -276,17 +275,17 @@ const BodyParts &bodyParts(const QString &body)
 }
 } // namespace
 
-QString Send_Message::merged(const QString &text) const { return m_doc.Mail_ProcessTags(text, m_recipients, 1); }
+QString Send_Message::merged(const QString &text) const { return m_merge ? m_merge(text, m_recipients, 1) : text; }
 
 QString Send_Message::selected(const QString &text) const { return ConditionalStatements_v3::SelectText(text); }
 
-QByteArray Send_Message::encoded(const QString &text) const { return m_doc.EncodeBodyText(text); }
+QByteArray Send_Message::encoded(const QString &text) const { return m_message.CharSet.bodyText(text); }
 
 QByteArray Send_Message::partText(const QString &text) const
 {
     if (!m_base64Text)
         return encoded(text);
-    return base64Lines(m_doc.ConvertString(crlfText(text)));
+    return base64Lines(m_message.CharSet.convert(crlfText(text)));
 }
 
 // A text part's body followed by the signature. In UTF-16 the two are one
@@ -306,13 +305,12 @@ QByteArray Send_Message::partWithSignature(const QString &text, const char *sepa
 
 QString Send_Message::headerEncoded(const QString &text) const
 {
-    return m_doc.IsoQuotedPrintableEncode(headerClean(text));
+    return m_message.CharSet.headerText(headerClean(text));
 }
 
 QString Send_Message::displayName(const QString &text) const
 {
-    return QuotedPrintable::DisplayName(headerClean(text), m_doc.Prefs_CharSet, m_doc.myTextConverter,
-                                        m_doc.Prefs_ASCIIbased, m_doc.Prefs_ASCIIcompatible);
+    return m_message.CharSet.displayName(headerClean(text));
 }
 
 QString Send_Message::headerClean(const QString &value)
@@ -331,7 +329,6 @@ QString Send_Message::headerClean(const QString &value)
 
 QByteArray Send_Message::Header_Create()
 {
-    const Main &main = m_doc.main();
     QString h;
     h.reserve(512);
     auto line = [&h, this](const QString &l) {
@@ -342,7 +339,7 @@ QByteArray Send_Message::Header_Create()
             m_unfoldable = l.left(l.indexOf(QLatin1Char(':')));
     };
     // Only custom header lines can bring these in before their place.
-    const bool anyCustom = !main.CustomHeader.isEmpty();
+    const bool anyCustom = !m_message.CustomHeader.isEmpty();
     auto has = [&h, anyCustom](const char *name) {
         return anyCustom && h.contains(QStringLiteral("\r\n") + QLatin1String(name), Qt::CaseInsensitive);
     };
@@ -352,7 +349,7 @@ QByteArray Send_Message::Header_Create()
     line(QStringLiteral("Subject: ") + headerEncoded(selected(merged(mSubject))));
 
     auto customRows = [&](bool xRows) {
-        for (const Main::HeaderRow &row : main.CustomHeader) {
+        for (const cHeaderLine &row : m_message.CustomHeader) {
             const QString name = headerClean(row.name);
             if (name.startsWith(QStringLiteral("X-"), Qt::CaseInsensitive) != xRows)
                 continue;
@@ -364,27 +361,27 @@ QByteArray Send_Message::Header_Create()
     };
     customRows(false);
 
-    const QString from = headerClean(m_doc.ED_From.text());
+    const QString from = headerClean(m_message.SenderEmail);
     if (!has("From: ")) {
         // Specials in a name are quoted, or the reader would take part of the
         // name for an address.
-        QString n = displayName(m_doc.Ed_Name.text().trimmed().replace(QLatin1Char(','), QLatin1Char(' ')));
+        QString n = displayName(QString(m_message.SenderName).trimmed().replace(QLatin1Char(','), QLatin1Char(' ')));
         if (!n.isEmpty())
             n += QLatin1Char(' ');
         line(QStringLiteral("From: ") + n + QLatin1Char('<') + from + QLatin1Char('>'));
     }
 
-    if (m_doc.SMTP_Custom) {
+    if (m_message.ToRecipient) {
         const QString recipient = m_recipients.value(0);
         auto field = [&recipient](int i) {
-            return headerClean(Dlg_Mail::Mail_RecipientField(recipient, i + 1)).trimmed().replace(QLatin1Char(','),
+            return headerClean(MailRules::recipientField(recipient, i + 1)).trimmed().replace(QLatin1Char(','),
                                                                                            QLatin1Char(' '));
         };
         QString n = displayName((field(0) + QLatin1Char(' ') + field(3)).trimmed());
         if (!n.isEmpty())
             n += QLatin1Char(' ');
         line(QStringLiteral("To: ") + n + QLatin1Char('<') + field(1) + QLatin1Char('>'));
-    } else if (const QString to = headerClean(m_doc.ED_DefaultToHeader.text()); !to.isEmpty()) {
+    } else if (const QString to = headerClean(m_message.DefaultToHeader); !to.isEmpty()) {
         if (to.indexOf(QLatin1Char('@'), 1) < 0)
             line(QStringLiteral("To: ") + headerEncoded(to) + QStringLiteral(":;"));
         else
@@ -394,13 +391,13 @@ QByteArray Send_Message::Header_Create()
     }
 
     line(QStringLiteral("Message-Id: ") + headerClean(m_sink.newMessageId()));
-    if (m_doc.Check_ReturnRecept.value())
+    if (m_message.ReturnReceipt)
         line(QStringLiteral("Disposition-Notification-To: <") + from + QLatin1Char('>'));
-    const QString replyTo = headerClean(m_doc.ED_ReplyTo.text());
+    const QString replyTo = headerClean(m_message.ReplyTo);
     if (!has("Reply-To: ") && !replyTo.trimmed().isEmpty())
         line(QStringLiteral("Reply-To: ") + replyTo);
     customRows(true);
-    const int priority = m_doc.Popup_Priority.listIndex();
+    const int priority = m_message.Priority;
     if (!has("X-Priority: ") && priority >= 0 && priority != 2)
         line(QStringLiteral("X-Priority: ") + QString::number(priority + 1));
     return h.toUtf8();
@@ -412,7 +409,7 @@ QByteArray Send_Message::preamble() const
         return PreambleAscii + CRLF + CRLF;
     QString p = PreambleText;
     p.replace(QLatin1Char('\r'), QStringLiteral("\r\n"));
-    return m_doc.ConvertString(p) + CRLF + CRLF;
+    return m_message.CharSet.convert(p) + CRLF + CRLF;
 }
 
 QByteArray Send_Message::signatureText() const { return encoded(merged(mSignature)); }
@@ -426,7 +423,7 @@ QByteArray Send_Message::styledHTML(const QString &html) const
     QString h = html;
     const qsizetype at = h.indexOf(QLatin1String("</body>"), 0, Qt::CaseInsensitive);
     if (at >= 0)
-        h.replace(at, 7, QLatin1String("\r\n\r\n") + merged(m_doc.StyledTextSigCode) + QLatin1String("\r\n</BODY>"));
+        h.replace(at, 7, QLatin1String("\r\n\r\n") + merged(m_message.StyledSignatureHTML) + QLatin1String("\r\n</BODY>"));
     return partText(h);
 }
 
@@ -462,7 +459,7 @@ bool Send_Message::CheckIfInlinePicturesHTML(const QString &html)
         InlineAttachmentByTag = true;
         return true;
     }
-    for (int r = 0; r < m_doc.ListAttachments.rowCount(); ++r)
+    for (int r = 0; r < m_message.Attachments.size(); ++r)
         if (referencedIn(r, html))
             return true;
     return false;
@@ -475,16 +472,17 @@ bool Send_Message::CheckIfInlineAttachmentsText()
         InlineAttachmentByTag = true;
         return true;
     }
-    for (int r = 0; r < m_doc.ListAttachments.rowCount(); ++r)
-        if (mRealBody.contains(Dlg_Mail::attachmentTag(m_doc.ListAttachments.cell(r, Dlg_Mail::AttColName)),
-                               Qt::CaseInsensitive))
-            return true;
-    return false;
+    return Attachments::anyTag(mRealBody, m_message.Attachments);
+}
+
+QString Send_Message::replaceNamesWithCIDs(const QString &text) const
+{
+    return Attachments::replaceNamesWithCIDs(text, m_message.Attachments);
 }
 
 bool Send_Message::referencedIn(int row, const QString &text) const
 {
-    const QString cid = m_doc.ListAttachments.cell(row, Dlg_Mail::AttColCID);
+    const QString &cid = m_message.Attachments.at(row).ContentID;
     return text.contains(QStringLiteral("\"cid:") + cid + QLatin1Char('"'), Qt::CaseInsensitive);
 }
 
@@ -522,20 +520,18 @@ void Send_Message::call(std::function<void()> f)
 
 void Send_Message::preview()
 {
-    if (m_doc.main().Prefs_PreviewOnDelivery == 1)
+    if (m_message.PreviewOnDelivery)
         call([this] { m_sink.previewMessage(); });
 }
 
 void Send_Message::SendFile(int row)
 {
-    const ListBox &list = m_doc.ListAttachments;
-    const QString name = list.cell(row, Dlg_Mail::AttColName);
-    const QString source = list.cell(row, Dlg_Mail::AttColFile);
-    QString copy = list.cell(row, Dlg_Mail::AttColCopy);
-    if (copy.isEmpty())
-        copy = source;
-    const QString cid = list.cell(row, Dlg_Mail::AttColCID);
-    const int encoding = qMax(0, m_doc.PopUp_Encoding.listIndex());
+    const cAttachment &file = m_message.Attachments.at(row);
+    const QString name = file.Name;
+    const QString source = file.File;
+    const QString copy = file.Copy.isEmpty() ? source : file.Copy;
+    const QString cid = file.ContentID;
+    const int encoding = qMax(0, m_message.AttachmentEncoding);
 
     call([this, name] { m_sink.log(QStringLiteral(" ~ Status: Sending attachment \"") + name + QLatin1Char('"')); });
 
@@ -610,7 +606,7 @@ void Send_Message::SendFile(int row)
 
 void Send_Message::eachAttachment(const std::function<bool(int)> &which)
 {
-    for (int r = 0; r < m_doc.ListAttachments.rowCount(); ++r) {
+    for (int r = 0; r < m_message.Attachments.size(); ++r) {
         if (which && !which(r))
             continue;
         writeDirect(delimiter(mBoundary));
@@ -623,7 +619,7 @@ void Send_Message::eachAttachment(const std::function<bool(int)> &which)
 
 void Send_Message::Send_Text()
 {
-    QByteArray h = mHeader + "Content-type: text/plain; charset=" + quoted(m_doc.Prefs_CharSet) + "; format=flowed" +
+    QByteArray h = mHeader + "Content-type: text/plain; charset=" + quoted(m_message.CharSet.name) + "; format=flowed" +
                    CRLF + transfer(m_base64Text) + CRLF;
     const QByteArray text = partWithSignature(selected(merged(mBody)), "\r\n\r\n");
     preview();
@@ -633,7 +629,7 @@ void Send_Message::Send_Text()
 void Send_Message::Send_TextWithAttachment()
 {
     mBoundary = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs, m_base64Text);
     const QByteArray text = partWithSignature(selected(merged(mBody)), "\r\n");
     preview();
@@ -645,11 +641,11 @@ void Send_Message::Send_TextWithAttachment()
 void Send_Message::Send_TextWithAttachmentInline()
 {
     mBoundary = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     sendBody(mHeader + mixedHead(mBoundary) + preamble() + CRLF);
 
-    const ListBox &list = m_doc.ListAttachments;
-    QList<bool> sent(list.rowCount(), false);
+    const QList<cAttachment> &list = m_message.Attachments;
+    QList<bool> sent(list.size(), false);
     const QString t = selected(merged(mBody));
     QStringList fields;
     for (qsizetype from = 0;;) {
@@ -689,8 +685,8 @@ void Send_Message::Send_TextWithAttachmentInline()
             if (c < 0)
                 continue;
             const QString tagName = next.left(c);
-            for (int r = 0; r < list.rowCount(); ++r) {
-                if (list.cell(r, Dlg_Mail::AttColName).compare(tagName, Qt::CaseInsensitive) != 0)
+            for (int r = 0; r < list.size(); ++r) {
+                if (list.at(r).Name.compare(tagName, Qt::CaseInsensitive) != 0)
                     continue;
                 writeDirect(delimiter(mBoundary));
                 SendFile(r);
@@ -707,9 +703,8 @@ void Send_Message::Send_TextWithAttachmentInline()
     preview();
     InlineAttachmentsText = false;
     if (!InlineAttachmentByTag) {
-        for (int r = 0; r < list.rowCount(); ++r) {
-            if (sent[r] || mRealBody.contains(Dlg_Mail::attachmentTag(list.cell(r, Dlg_Mail::AttColName)),
-                                              Qt::CaseInsensitive))
+        for (int r = 0; r < list.size(); ++r) {
+            if (sent[r] || mRealBody.contains(Attachments::tag(list.at(r).Name), Qt::CaseInsensitive))
                 continue;
             writeDirect(CRLF + delimiter(mBoundary));
             SendFile(r);
@@ -721,7 +716,7 @@ void Send_Message::Send_TextWithAttachmentInline()
 void Send_Message::Send_StyledText()
 {
     mBoundary = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     QByteArray h =
         mHeader + alternativeHead(mBoundary) + preamble() + delimiter(mBoundary) + plainHead(cs, m_base64Text);
     mBody.remove(QChar(0));
@@ -731,14 +726,14 @@ void Send_Message::Send_StyledText()
     sendBody(h + text + CRLF);
     writeDirect(CRLF + CRLF + delimiter(mBoundary));
     writeDirect(htmlHead(cs, m_base64Text));
-    sendBody(styledHTML(selected(merged(m_doc.StyledTextHTMLCode))) + CRLF + CRLF + closing(mBoundary) + CRLF);
+    sendBody(styledHTML(selected(merged(m_message.StyledHTML))) + CRLF + CRLF + closing(mBoundary) + CRLF);
 }
 
 void Send_Message::Send_StyledTextWithAttachment()
 {
     mBoundary = NewBoundary();
     mBoundary2 = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
                    delimiter(mBoundary2) + plainHead(cs, m_base64Text);
     const QByteArray text = partWithSignature(selected(merged(mBody)), "\r\n\r\n");
@@ -746,7 +741,7 @@ void Send_Message::Send_StyledTextWithAttachment()
     sendBody(h + text + CRLF);
     writeDirect(CRLF + delimiter(mBoundary2));
     writeDirect(htmlHead(cs, m_base64Text));
-    sendBody(styledHTML(selected(merged(m_doc.StyledTextHTMLCode))) + CRLF);
+    sendBody(styledHTML(selected(merged(m_message.StyledHTML))) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF);
     eachAttachment();
     writeDirect(CRLF + closing(mBoundary) + CRLF);
@@ -756,16 +751,16 @@ void Send_Message::Send_StyledTextWithAttachmentInline()
 {
     mBoundary = NewBoundary();
     mBoundary2 = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     QByteArray h = mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) +
                    splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs, m_base64Text);
-    const QString k = m_doc.Mail_ReplaceNamesWithCIDs(selected(merged(mBody)));
+    const QString k = replaceNamesWithCIDs(selected(merged(mBody)));
     const QByteArray text = partWithSignature(k, "\r\n\r\n");
     sendBody(h + text + CRLF);
     preview();
-    QString html = selected(merged(m_doc.StyledTextHTMLCode));
+    QString html = selected(merged(m_message.StyledHTML));
     if (InlineAttachmentByTag)
-        html = m_doc.Mail_ReplaceAttachmentsWithCIDs(html);
+        html = Attachments::replaceTagsWithCIDs(html, m_message.Attachments);
     sendBody(delimiter(mBoundary2) + splitHtmlHead(cs, m_base64Text) + styledHTML(html) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     // A picture the HTML shows must travel too, even when the plain text
@@ -776,14 +771,14 @@ void Send_Message::Send_StyledTextWithAttachmentInline()
 
 void Send_Message::Send_HTML()
 {
-    sendBody(mHeader + htmlHead(m_doc.Prefs_CharSet, m_base64Text) + partText(htmlText(mBody)) + CRLF);
+    sendBody(mHeader + htmlHead(m_message.CharSet.name, m_base64Text) + partText(htmlText(mBody)) + CRLF);
 }
 
 void Send_Message::Send_HTMLWithAttachment()
 {
     mBoundary = NewBoundary();
     mBoundary2 = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     sendBody(mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
              delimiter(mBoundary2) + htmlHead(cs, m_base64Text) + partText(htmlText(mBody)) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
@@ -795,8 +790,8 @@ void Send_Message::Send_HTMLWithInlinePictures()
 {
     mBoundary = NewBoundary();
     mBoundary2 = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
-    const QString k = m_doc.Mail_ReplaceNamesWithCIDs(htmlText(mBody));
+    const QString &cs = m_message.CharSet.name;
+    const QString k = replaceNamesWithCIDs(htmlText(mBody));
     sendBody(mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) + splitAlternativeHead(mBoundary2) +
              delimiter(mBoundary2) + splitHtmlHead(cs, m_base64Text) + partText(k) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
@@ -808,7 +803,7 @@ void Send_Message::Send_HTMLWithInlinePictures()
 void Send_Message::Send_HTMLText()
 {
     mBoundary = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     const QByteArray text = plainAlternative();
     preview();
     const BodyParts &parts = bodyParts(mRealBody);
@@ -826,7 +821,7 @@ void Send_Message::Send_HTMLTextWithAttachment()
 {
     mBoundary = NewBoundary();
     mBoundary2 = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     QByteArray h = mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
                    delimiter(mBoundary2) + plainHead(cs, m_base64Text);
     sendBody(h + plainAlternative() + CRLF);
@@ -845,12 +840,12 @@ void Send_Message::Send_HTMLTextWithInlinePictures()
 {
     mBoundary = NewBoundary();
     mBoundary2 = NewBoundary();
-    const QString &cs = m_doc.Prefs_CharSet;
+    const QString &cs = m_message.CharSet.name;
     QByteArray h = mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) +
                    splitAlternativeHead(mBoundary2) + delimiter(mBoundary2) + splitPlainHead(cs, m_base64Text);
     sendBody(h + plainAlternative() + CRLF);
     preview();
-    const QString k = m_doc.Mail_ReplaceNamesWithCIDs(htmlText(mRealBody));
+    const QString k = replaceNamesWithCIDs(htmlText(mRealBody));
     sendBody(delimiter(mBoundary2) + splitHtmlHead(cs, m_base64Text) + partText(k) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     eachAttachment([&](int r) { return referencedIn(r, k); });
@@ -861,7 +856,7 @@ void Send_Message::Send_HTMLthruURL()
 {
     QString charset = moToolbox::HTML_GetCharsetFromCode(mBody);
     if (charset.isEmpty())
-        charset = m_doc.Prefs_CharSet;
+        charset = m_message.CharSet.name;
     const Charsets::TextConverter converter =
         Charsets::TextConverter::open(moToolbox::Internet_CharsetToEncoding(charset));
     // A set whose line ends are not the bytes CR LF (UTF-16) goes as base64.
@@ -884,7 +879,7 @@ void Send_Message::start()
     mRealBody = m_message.Body;
     mBody = m_message.Body;
     mSignature = m_message.Signature;
-    m_base64Text = !m_doc.Prefs_ASCIIcompatible;
+    m_base64Text = !m_message.CharSet.asciiCompatible;
     mHTMLStart = bodyParts(mBody).start;
     mHeader = Header_Create();
     if (!m_unfoldable.isEmpty()) {
@@ -896,15 +891,15 @@ void Send_Message::start()
         return;
     }
 
-    const int format = m_doc.SMTP_HTML;
-    const bool attachments = m_doc.ListAttachments.rowCount() > 0;
+    const int format = m_message.Format;
+    const bool attachments = !m_message.Attachments.isEmpty();
     if (attachments) {
-        if (format == Dlg_Mail::FormatTextAndHTML || format == Dlg_Mail::FormatHTML) {
+        if (format == cMessage::FormatTextAndHTML || format == cMessage::FormatHTML) {
             InlinePicturesHTML = CheckIfInlinePicturesHTML(mRealBody);
-        } else if (format == Dlg_Mail::FormatStyled) {
+        } else if (format == cMessage::FormatStyled) {
             InlineAttachmentsText = CheckIfInlineAttachmentsText();
-            InlinePicturesHTML = InlineAttachmentsText || CheckIfInlinePicturesHTML(m_doc.StyledTextHTMLCode);
-        } else if (format == Dlg_Mail::FormatPlain) {
+            InlinePicturesHTML = InlineAttachmentsText || CheckIfInlinePicturesHTML(m_message.StyledHTML);
+        } else if (format == cMessage::FormatPlain) {
             InlineAttachmentsText = CheckIfInlineAttachmentsText();
         }
     }
@@ -915,15 +910,15 @@ void Send_Message::start()
         Layout layout;
         const char *name;
     };
-    const bool styled = format == Dlg_Mail::FormatStyled, html = format == Dlg_Mail::FormatHTML,
-               both = format == Dlg_Mail::FormatTextAndHTML, plain = format == Dlg_Mail::FormatPlain;
+    const bool styled = format == cMessage::FormatStyled, html = format == cMessage::FormatHTML,
+               both = format == cMessage::FormatTextAndHTML, plain = format == cMessage::FormatPlain;
     // The first that applies.
     const Choice choices[] = {
         {styled && (InlineAttachmentsText || InlinePicturesHTML), &Send_Message::Send_StyledTextWithAttachmentInline,
          "Send_StyledTextWithAttachmentInline"},
         {styled && !attachments, &Send_Message::Send_StyledText, "Send_StyledText"},
         {styled, &Send_Message::Send_StyledTextWithAttachment, "Send_StyledTextWithAttachment"},
-        {format == Dlg_Mail::FormatWebPage, &Send_Message::Send_HTMLthruURL, "Send_HTMLthruURL"},
+        {format == cMessage::FormatWebPage, &Send_Message::Send_HTMLthruURL, "Send_HTMLthruURL"},
         {html && InlinePicturesHTML, &Send_Message::Send_HTMLWithInlinePictures, "Send_HTMLWithInlinePictures"},
         {both && InlinePicturesHTML, &Send_Message::Send_HTMLTextWithInlinePictures, "Send_HTMLTextWithInlinePictures"},
         {html && !attachments, &Send_Message::Send_HTML, "Send_HTML"},
@@ -969,12 +964,12 @@ public:
 };
 } // namespace
 
-QString Send_Message::unfoldableHeader(Dlg_Mail &doc, const QString &subject)
+QString Send_Message::unfoldableHeader(const cMessage &message, const MergeFunction &merge)
 {
     NoSink sink;
-    Send_Message writer(sink, doc, cMessage{subject, QString(), QString()});
+    Send_Message writer(sink, message, merge);
     writer.m_recipients = QStringList{QString()};
-    writer.mSubject = subject;
+    writer.mSubject = message.Subject;
     writer.Header_Create();
     return writer.m_unfoldable;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/cMessage.h"
+#include "mime/cMessage.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -11,8 +11,6 @@
 #include <functional>
 
 namespace qlm {
-
-class Dlg_Mail;
 
 // What the message writer needs of its connection, and nothing more, so that
 // the SMTP connection and the tests' recording fake look the same to it.
@@ -79,7 +77,11 @@ class Send_Message : public MessageWriter {
 public:
     enum class State { Idle, Writing, Done, Cancelled, Failed };
 
-    Send_Message(MessageSink &sink, Dlg_Mail &doc, const cMessage &message);
+    // The merge of a text for recipient line `pointer` (from 1) of `recipients`.
+    using MergeFunction = std::function<QString(const QString &text, const QStringList &recipients, int pointer)>;
+
+    // Without a merge function the texts go out as written.
+    Send_Message(MessageSink &sink, const cMessage &message, MergeFunction merge);
     Send_Message(const Send_Message &) = delete;
     Send_Message &operator=(const Send_Message &) = delete;
 
@@ -104,10 +106,10 @@ public:
     // A header value with every control character taken out.
     static QString headerClean(const QString &value);
 
-    // The first header field of the document's messages that cannot be
-    // folded within 998 characters (a word too long), empty when all can.
-    // Merge tags count as empty: this is the document's own text.
-    static QString unfoldableHeader(Dlg_Mail &doc, const QString &subject);
+    // The first header field of the message that cannot be folded within
+    // 998 characters (a word too long), empty when all can. Merge tags are
+    // merged for an empty recipient line: this is the document's own text.
+    static QString unfoldableHeader(const cMessage &message, const MergeFunction &merge);
 
     // The layout chosen by start(), by its method name ("Send_Text" …).
     QString layoutName() const { return m_layout; }
@@ -143,6 +145,7 @@ private:
     bool CheckIfInlinePicturesHTML(const QString &html);
     bool CheckIfInlineAttachmentsText();
     bool referencedIn(int row, const QString &text) const;
+    QString replaceNamesWithCIDs(const QString &text) const;
 
     void sendBody(const QByteArray &text);
     void writeDirect(const QByteArray &text);
@@ -173,8 +176,8 @@ private:
     void end(State state, bool abort);
 
     MessageSink &m_sink;
-    Dlg_Mail &m_doc;
-    cMessage m_message;
+    const cMessage m_message; // a copy: its texts and lists are shared, not duplicated
+    MergeFunction m_merge;
     int m_chunkSize = 65536;
 
     QString mSubject, mRealBody, mBody, mSignature, mHTMLStart;

@@ -1,4 +1,4 @@
-#include "delivery/cInterfaceHandler.h"
+#include "delivery/Dlg_Mail_handler.h"
 #include "support/MainFixture.h"
 
 using namespace qlm;
@@ -19,7 +19,7 @@ protected:
 
 TEST_F(InterfaceHandler, RowsAreLockedMarkedAndCountedOnce)
 {
-    cInterfaceHandler h(doc);
+    DocumentInterfaceHandler h(doc);
     h.Send_LockRecipient(1);
     EXPECT_TRUE(h.Send_isRecipientLocked(1));
     EXPECT_FALSE(h.Send_isRecipientLocked(0));
@@ -52,9 +52,9 @@ TEST_F(InterfaceHandler, RowsAreLockedMarkedAndCountedOnce)
 
 TEST_F(InterfaceHandler, RunStateAndWithoutADocument)
 {
-    cInterfaceHandler h(doc);
+    DocumentInterfaceHandler h(doc);
     int finished = 0;
-    QObject::connect(&h, &cInterfaceHandler::finishRequested, [&] { ++finished; });
+    QObject::connect(&h, &DocumentInterfaceHandler::finishRequested, [&] { ++finished; });
     h.Send_SetReportStage(1);
     EXPECT_EQ(h.Send_GetReportStage(), 1);
     h.Send_ConnectionDrop();
@@ -71,7 +71,7 @@ TEST_F(InterfaceHandler, RunStateAndWithoutADocument)
     h.Send_Finish();
     EXPECT_EQ(finished, 1);
 
-    cInterfaceHandler none;
+    DocumentInterfaceHandler none;
     none.Send_Finish();
     none.Send_LockRecipient(0);
     EXPECT_FALSE(none.Send_isDeliveryDone());

@@ -2,7 +2,7 @@
 // the pause countdown and the report's lines.
 #include "delivery/DeliverySupport.h"
 #include "delivery/SMTP_Socket.h"
-#include "delivery/cInterfaceHandler.h"
+#include "delivery/Dlg_Mail_handler.h"
 #include "support/ScriptedServer.h"
 
 using namespace qlm;
@@ -149,17 +149,19 @@ TEST_F(RunDriver, TheRunEndsWhenTheReportConnectionGivesUp)
 
 TEST_F(RunDriver, PauseCountdownShowsTheNearestEnd)
 {
-    auto settings = std::make_shared<cBulkSettings>(doc->Mail_BuildBulkSettings());
+    // Each connection takes the pause the menu shows when it is made.
+    auto settings = [&](const char *pause) {
+        doc->Pop_Interval.setListIndex(doc->Pop_Interval.indexOfText(pause));
+        return std::make_shared<cBulkSettings>(doc->Mail_BuildBulkSettings());
+    };
     auto message = std::make_shared<const cMessage>();
-    SMTP_Socket a(*doc->InterfaceHandler, settings, message, *doc, 1, 1, {}, 0);
-    SMTP_Socket b(*doc->InterfaceHandler, settings, message, *doc, 2, 1, {}, 0);
-    doc->Pop_Interval.setListIndex(doc->Pop_Interval.indexOfText("00:02"));
+    SMTP_Socket a(*doc->InterfaceHandler, settings("00:02"), message, {}, 1, 1, {}, 0);
+    SMTP_Socket b(*doc->InterfaceHandler, settings("00:30"), message, {}, 2, 1, {}, 0);
     a.Interval_Start();
     EXPECT_TRUE(log().contains(" ~ Status: Spedizione seguente in 00:02:00"));
     a.IntervalStatus_Tick();
     EXPECT_EQ(doc->StatusMessage.text(), "Spedizione seguente in 00:01:59");
 
-    doc->Pop_Interval.setListIndex(doc->Pop_Interval.indexOfText("00:30"));
     b.Interval_Start();
     b.IntervalStatus_Tick();
     EXPECT_EQ(doc->StatusMessage.text(), "Spedizione seguente in 00:01:59") << "the later end does not show";

@@ -1,6 +1,6 @@
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
-#include "document/MailRules.h"
+#include "content/MailRules.h"
 #include "support/MainFixture.h"
 
 #include <gtest/gtest.h>

@@ -103,7 +103,7 @@ protected:
         return d->ListAttachments.cell(row, Dlg_Mail::AttColCopy);
     }
 
-    void add(Dlg_Mail *d, const cMessage &m, Case c, RecordingSink sink = {})
+    void add(Dlg_Mail *d, const MessageTexts &m, Case c, RecordingSink sink = {})
     {
         if (d->ListAttachments.rowCount() > 0)
             copyOf(d, 0);

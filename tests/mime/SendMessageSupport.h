@@ -74,11 +74,19 @@ public:
     }
 };
 
+// The texts of a test message; the rest of it comes from the document.
+struct MessageTexts {
+    QString Subject;
+    QString Body;
+    QString Signature;
+};
+
 // One message written to the end through a confirming sink.
-inline QByteArray writeMessage(Dlg_Mail &doc, const cMessage &message, RecordingSink &sink,
+inline QByteArray writeMessage(Dlg_Mail &doc, const MessageTexts &message, RecordingSink &sink,
                                QString *layout = nullptr)
 {
-    Send_Message writer(sink, doc, message);
+    Send_Message writer(sink, doc.Mail_BuildMessage(message.Subject, message.Body, message.Signature),
+                        doc.Mail_MergeFunction());
     sink.writer = &writer;
     writer.start();
     sink.writer = nullptr;

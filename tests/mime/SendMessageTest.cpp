@@ -26,7 +26,7 @@ protected:
         main->Prefs_PreviewOnDelivery = 0;
     }
 
-    QByteArray send(const cMessage &m, QString *layout = nullptr)
+    QByteArray send(const MessageTexts &m, QString *layout = nullptr)
     {
         sink = RecordingSink();
         return writeMessage(*doc, m, sink, layout);
@@ -187,7 +187,7 @@ TEST_F(SendMessage, WordTooLongForAHeaderLine)
         main->CustomHeader.clear();
         if (!c.custom.isEmpty())
             main->CustomHeader = {{QStringLiteral("X-Lungo"), c.custom}};
-        EXPECT_EQ(Send_Message::unfoldableHeader(*doc, c.subject), c.field) << c.what;
+        EXPECT_EQ(Send_Message::unfoldableHeader(doc->Mail_BuildMessage(c.subject, {}, {}), doc->Mail_MergeFunction()), c.field) << c.what;
     }
     main->CustomHeader.clear();
     doc->Ed_Name.setText(QStringLiteral("Ditta Bianchi"));
@@ -226,7 +226,7 @@ TEST_F(SendMessage, WaitsForEachChunkAndEndsOnTimeOutOrDrop)
     for (int how = 0; how < 2; ++how) {
         RecordingSink s;
         s.autoConfirm = false;
-        Send_Message w(s, *doc, {"S", QString(200, QLatin1Char('z')), ""});
+        Send_Message w(s, doc->Mail_BuildMessage("S", QString(200, QLatin1Char('z')), ""), doc->Mail_MergeFunction());
         w.start();
         ASSERT_EQ(s.writes.size(), 1) << "one chunk until it is confirmed";
         w.resume();
@@ -253,7 +253,7 @@ TEST_F(SendMessage, NeverMoreThanOneChunkOutstanding)
     attach("dati.pdf", binaryBytes(5000));
     RecordingSink s;
     s.autoConfirm = false;
-    Send_Message w(s, *doc, {"S", QString(450, QLatin1Char('z')), "Firma"});
+    Send_Message w(s, doc->Mail_BuildMessage("S", QString(450, QLatin1Char('z')), "Firma"), doc->Mail_MergeFunction());
     s.writer = &w;
     w.start();
     for (int rounds = 0; s.ended < 0 && rounds < 1000; ++rounds) {
@@ -452,7 +452,7 @@ TEST_F(SendMessage, CancelDuringAttachmentDataDropsTheMessage)
         if (me.writes.last().size() > 200 && ++dataWrites == 3)
             me.cancel = true;
     };
-    Send_Message w(s, *doc, {"S", "B", ""});
+    Send_Message w(s, doc->Mail_BuildMessage("S", "B", ""), doc->Mail_MergeFunction());
     s.writer = &w;
     w.start();
     EXPECT_EQ(w.state(), Send_Message::State::Cancelled);

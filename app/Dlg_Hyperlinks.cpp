@@ -1,4 +1,4 @@
-#include "content/Dlg_Hyperlinks.h"
+#include "app/Dlg_Hyperlinks.h"
 
 #include "app/Main.h"
 #include "controls/Presenter.h"

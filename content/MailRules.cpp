@@ -1,4 +1,4 @@
-#include "document/MailRules.h"
+#include "content/MailRules.h"
 
 #include <limits>
 
@@ -82,6 +82,19 @@ QString webAddress(const QString &body)
         return splitLines(body).value(0);
     // The rest of the marker's own line is the first line.
     return splitLines(body.mid(first + StartMarker.size())).value(1);
+}
+
+QString recipientField(const QString &line, int n)
+{
+    qsizetype start = 0;
+    for (int f = 1; f < n; ++f) {
+        start = line.indexOf(QLatin1Char('\t'), start);
+        if (start < 0)
+            return {};
+        ++start;
+    }
+    const qsizetype end = line.indexOf(QLatin1Char('\t'), start);
+    return line.mid(start, end < 0 ? -1 : end - start);
 }
 
 } // namespace qlm::MailRules

@@ -1,8 +1,8 @@
 // Named hyperlinks: the merge of their tags and the submenu that inserts them.
-#include "content/Hyperlinks.h"
+#include "app/Hyperlinks.h"
 
 #include "app/Main.h"
-#include "content/Dlg_Hyperlinks.h"
+#include "app/Dlg_Hyperlinks.h"
 #include "document/Dlg_Mail.h"
 
 namespace qlm {

@@ -1,5 +1,5 @@
-#include "content/Dlg_Hyperlinks.h"
-#include "content/Hyperlinks.h"
+#include "app/Dlg_Hyperlinks.h"
+#include "app/Hyperlinks.h"
 #include "support/MainFixture.h"
 
 using namespace qlm;

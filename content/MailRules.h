@@ -31,6 +31,11 @@ qint64 pauseMilliseconds(const QString &itemText);
 
 inline const QString StartMarker = QStringLiteral("<-- START -->");
 
+// Field n (from 1) of a recipient line, whose fields are separated by TABs:
+// 1 first name, 2 address, 3 row, 4 surname, 5 company, 6 to 25 the optional
+// fields. Empty past the last.
+QString recipientField(const QString &line, int n);
+
 // Lines split at CR, LF or CR LF.
 QStringList splitLines(const QString &text);
 
