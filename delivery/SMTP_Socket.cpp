@@ -1265,7 +1265,7 @@ void SMTP_Socket::POP_Connect()
         return;
     }
     POPSocket->setAddress(hp.host, hp.port);
-    POPSocket->POP_Stage = 0;
+    POPSocket->POP_Stage = POP3_Socket::StageGreeting;
     POPSocket->Connect();
 }
 
