@@ -465,15 +465,15 @@ void Dlg_Mail::Mail_Finish()
                 marks += QLatin1Char('?');
                 continue;
             }
-            const bool timedOut = s->hasTimedOut(), dropped = s->hasDropped;
-            if (s->Connected || timedOut || dropped || (!s->isFinished() && !isDeliveriesDone))
+            const bool timedOut = s->hasTimedOut(), dropped = s->hasDropped();
+            if (s->isConnected() || timedOut || dropped || (!s->isFinished() && !isDeliveriesDone))
                 over = false;
             if (timedOut)
                 marks += QLatin1Char('~');
             else if (dropped)
                 marks += QLatin1Char('!');
             else
-                marks += s->Connected ? QLatin1Char('+') : QLatin1Char('-');
+                marks += s->isConnected() ? QLatin1Char('+') : QLatin1Char('-');
         }
         Log_Connection(QStringLiteral(" ~ Status: [") + marks + QStringLiteral("]\r"), 0);
         if (!over)

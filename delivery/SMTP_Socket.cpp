@@ -18,27 +18,26 @@ const QByteArray CRLF = "\r\n";
 // A value that goes on a command line: no CR or LF from data.
 QString commandSafe(const QString &value) { return Send_Message::headerSafe(value); }
 
+// The run's "*" locks on the list rows, through the document's handler.
+class HandlerLocks : public RecipientCursor::Locks {
+public:
+    explicit HandlerLocks(cInterfaceHandler &handler) : m_handler(handler) {}
+    bool isLocked(int row) const override { return m_handler.Send_isRecipientLocked(row); }
+    void lock(int row) override { m_handler.Send_LockRecipient(row); }
+
+private:
+    cInterfaceHandler &m_handler;
+};
+
 } // namespace
 
 SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
                          std::shared_ptr<const cMessage> message, Send_Message::MergeFunction merge, int num,
                          int start, const QStringList &lines, int sslIndex, QObject *parent)
     : QObject(parent), m_handler(handler), m_settings(std::move(settings)), m_message(std::move(message)),
-      m_merge(std::move(merge)), m_sslIndex(sslIndex)
+      m_merge(std::move(merge)), m_sslIndex(sslIndex), m_cursor(lines, start)
 {
     Num = num;
-    SMTP_RcptPointer = SMTP_LastPointer = qMax(1, start);
-    SMTP_Rcpt = lines;
-    m_position.assign(size_t(lines.size()) + 2, 0);
-    m_unknownFate.assign(size_t(lines.size()) + 2, 0);
-    m_rows.assign(size_t(lines.size()) + 2, -1);
-    for (qsizetype p = 1; p <= lines.size(); ++p) {
-        bool ok = false;
-        const int row = MailRules::recipientField(lines.at(p - 1), 3).toInt(&ok);
-        m_rows[size_t(p)] = ok ? row : -1;
-    }
-    for (int p = 1; p < SMTP_RcptPointer && p <= int(lines.size()); ++p)
-        m_position[size_t(p)] = 2;
 
     m_timeOut.setSingleShot(true);
     connect(&m_timeOut, &QTimer::timeout, this, &SMTP_Socket::TimeOut_Action);
@@ -59,7 +58,7 @@ SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettin
 
 SMTP_Socket::~SMTP_Socket()
 {
-    m_closing = true;
+    stopUsingSocket();
     m_timeOut.stop();
     m_interval.stop();
     m_intervalStatus.stop();
@@ -93,14 +92,13 @@ void SMTP_Socket::setAddress(const QString &host, int port)
 
 void SMTP_Socket::Connect()
 {
-    if (m_finished)
+    if (isFinished())
         return;
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
         m_socket->deleteLater();
     }
-    m_closing = false;
     m_failurePending = false;
     m_readBuffer.clear();
     m_replyLines.clear();
@@ -113,11 +111,11 @@ void SMTP_Socket::Connect()
     m_relayFallbackTried = false;
     m_loggedLineLength = 0;
     m_loggedLineCut = false;
-    Connected = false;
+    m_condition = hasDropped() ? Condition::Reconnecting : Condition::Connecting;
     DataSent = false;
     SMTP_stage = StageNone;
     // A fresh session resumes at the first line whose message was not confirmed.
-    SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
+    m_cursor.restart();
 
     m_socket = new QSslSocket(this);
     m_socket->setSslConfiguration(mailTlsConfiguration(m_settings->ExtraCAFile));
@@ -141,8 +139,7 @@ void SMTP_Socket::Connect()
 
 void SMTP_Socket::Close()
 {
-    m_closing = true;
-    Connected = false;
+    stopUsingSocket();
     m_timeOut.stop();
     m_interval.stop();
     m_intervalStatus.stop();
@@ -150,6 +147,28 @@ void SMTP_Socket::Close()
     if (m_socket)
         m_socket->abort();
     releaseWriter();
+}
+
+// The socket's events no longer count. A lost session stays lost and an
+// end stays the end.
+void SMTP_Socket::stopUsingSocket()
+{
+    switch (m_condition) {
+    case Condition::Finished:
+    case Condition::Dropped:
+        break;
+    case Condition::Reconnecting:
+        m_condition = Condition::Dropped;
+        break;
+    default:
+        m_condition = Condition::Closing;
+        break;
+    }
+}
+
+bool SMTP_Socket::isClosing() const
+{
+    return m_condition == Condition::Closing || m_condition == Condition::Dropped || m_condition == Condition::Finished;
 }
 
 void SMTP_Socket::onConnected()
@@ -164,9 +183,10 @@ void SMTP_Socket::onConnected()
 
 void SMTP_Socket::becameConnected(const QString &logText)
 {
-    Connected = true;
+    // An end already reached stays: nothing uses this connection again.
+    if (!isFinished())
+        m_condition = Condition::Open;
     m_failure.clear();
-    hasDropped = false;
     TimeOut_Reset();
     Log_Connection(logText);
 }
@@ -187,7 +207,7 @@ void SMTP_Socket::onEncrypted()
         // the first line not yet confirmed.
         m_capabilities.clear();
         SMTP_stage = StageNone;
-        SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
+        m_cursor.restart();
         SMTP_SendCommand_HELO();
     }
 }
@@ -204,7 +224,7 @@ bool SMTP_Socket::isOpen() const
 {
     // A failure met by writeNow() counts once it is handled, as it did when
     // the event loop wrote the bytes.
-    return m_socket && !m_closing && !hasDropped &&
+    return m_socket && !isClosing() && !hasDropped() &&
            (m_socket->state() == QAbstractSocket::ConnectedState || m_failurePending);
 }
 
@@ -216,19 +236,20 @@ void SMTP_Socket::onReadyRead()
     if (!m_socket)
         return;
     const QByteArray block = m_socket->readAll();
-    if (m_closing)
+    if (isClosing())
         return;
+    // The server is talking: a loss before this is over.
+    if (m_condition == Condition::Reconnecting)
+        m_condition = Condition::Connecting;
     if (m_handler.Send_isDeliveryDone()) {
         m_readBuffer.clear();
-        hasDropped = false;
         return;
     }
     m_readBuffer += block;
     logReceived(block);
     m_timeOutPeriod = m_settings->TimeOut;
-    if (Connected)
+    if (isConnected())
         TimeOut_Reset();
-    hasDropped = false;
     SMTP_ReadParse();
 }
 
@@ -264,22 +285,6 @@ void SMTP_Socket::logReceived(const QByteArray &block)
         m_handler.Send_LogConnection(QString::fromUtf8(shown), Num);
 }
 
-namespace {
-enum class ReplyLine { NotAReply, More, Last };
-
-// RFC 5321: three digits (2-5, 0-5, 0-9), then "-" on all lines but the
-// last, which has a blank and text or nothing at all.
-ReplyLine replyLineKind(const QByteArray &line)
-{
-    if (line.size() < 3 || line[0] < '2' || line[0] > '5' || line[1] < '0' || line[1] > '5' || line[2] < '0' ||
-        line[2] > '9')
-        return ReplyLine::NotAReply;
-    if (line.size() == 3 || line[3] == ' ')
-        return ReplyLine::Last;
-    return line[3] == '-' ? ReplyLine::More : ReplyLine::NotAReply;
-}
-} // namespace
-
 void SMTP_Socket::SMTP_ReadParse()
 {
     // Every whole line is taken as it comes; the last complete reply is acted on.
@@ -291,11 +296,11 @@ void SMTP_Socket::SMTP_ReadParse()
             line.chop(1);
         if (line.size() > MaxReplyLine)
             return protocolError(QStringLiteral("reply line too long"), line);
-        const ReplyLine kind = replyLineKind(line);
-        if (kind == ReplyLine::NotAReply)
+        const SmtpReply::LineKind kind = SmtpReply::lineKind(line);
+        if (kind == SmtpReply::LineKind::NotAReply)
             return protocolError(QStringLiteral("not a reply"), line);
         m_replyLines << QString::fromUtf8(line);
-        if (kind == ReplyLine::More) {
+        if (kind == SmtpReply::LineKind::More) {
             if (m_replyLines.size() >= MaxReplyLines)
                 return protocolError(QStringLiteral("reply of more than %1 lines").arg(MaxReplyLines), line);
             continue;
@@ -308,13 +313,7 @@ void SMTP_Socket::SMTP_ReadParse()
         return protocolError(QStringLiteral("reply line too long"), m_readBuffer);
     if (reply.isEmpty())
         return;
-    const QString line = reply.last();
-    if (SMTP_stage == StageEhlo) {
-        m_capabilities.clear();
-        for (const QString &l : std::as_const(reply))
-            m_capabilities << l.mid(4).trimmed().toUpper();
-    }
-    act(line.left(3).toInt(), line);
+    act(SmtpReply::of(std::move(reply)));
 }
 
 // A server that does not speak SMTP, or will not stop talking: the
@@ -333,9 +332,7 @@ void SMTP_Socket::protocolError(const QString &what, const QByteArray &line)
     m_failure = QStringLiteral("risposta non valida dal server SMTP (") + what + QLatin1Char(')');
     if (SMTP_stage == StageData && m_dataTerminated)
         noteUnknownFate();
-    m_closing = true;
-    Connected = false;
-    hasDropped = true; // a writer still at work ends as on a drop, its recipients unsent
+    m_condition = Condition::Dropped; // a writer still at work ends as on a drop, its recipients unsent
     if (m_socket)
         m_socket->abort();
     releaseWriter();
@@ -373,8 +370,12 @@ constexpr PlainReply kPlainReplies[] = {
 };
 } // namespace
 
-void SMTP_Socket::act(int code, const QString &line)
+void SMTP_Socket::act(const SmtpReply &reply)
 {
+    const int code = reply.code;
+    const QString &line = reply.lastLine();
+    if (SMTP_stage == StageEhlo)
+        m_capabilities = reply.keywords();
     const int alert = cInterfaceHandler::StatusAlert;
     if (Status_StartTLS_Sent && code != 220) {
         // Never go on in clear after the server took back its offer.
@@ -460,7 +461,7 @@ void SMTP_Socket::act(int code, const QString &line)
         break;
     case 334:
         status(QStringLiteral("Invio codice autenticazione..."), cInterfaceHandler::StatusNormal);
-        authStep(line);
+        authStep(reply);
         break;
     case 354:
         status(QStringLiteral("Invio il corpo del messaggio..."), cInterfaceHandler::StatusNormal);
@@ -633,8 +634,9 @@ void SMTP_Socket::authenticate()
     }
 }
 
-void SMTP_Socket::authStep(const QString &line)
+void SMTP_Socket::authStep(const SmtpReply &reply)
 {
+    const QString &line = reply.lastLine();
     const QString text = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
     const QString user = m_settings->Account_UserID;
     const QString password = m_settings->Account_Password;
@@ -689,44 +691,16 @@ QString SMTP_Socket::SMTP_NewMessageID() const { return Send_Message::NewMessage
 // ---------------------------------------------------------------------------
 // Recipients and messages
 
-int SMTP_Socket::rowOf(int position) const
+void SMTP_Socket::refuse(int position)
 {
-    return position >= 1 && size_t(position) < m_rows.size() ? m_rows[size_t(position)] : -1;
-}
-
-int SMTP_Socket::firstUnsettled() const
-{
-    const int count = int(SMTP_Rcpt.size());
-    int p = 1;
-    while (p <= count && m_position[size_t(p)] == 2)
-        ++p;
-    return p;
-}
-
-bool SMTP_Socket::pendingBefore(int position) const
-{
-    for (int p = SMTP_LastPointer; p < position && p <= int(SMTP_Rcpt.size()); ++p)
-        if (p >= 1 && m_position[size_t(p)] == 1)
-            return true;
-    return false;
-}
-
-void SMTP_Socket::settle(int position, bool sent)
-{
-    if (position < 1 || position > SMTP_Rcpt.size() || m_position[size_t(position)] == 2)
-        return;
-    m_position[size_t(position)] = 2;
-    if (sent)
-        m_handler.Send_MessageSent(rowOf(position), UpdateTitle);
-    else
-        m_handler.Send_Error(rowOf(position));
+    if (m_cursor.settle(position))
+        m_handler.Send_Error(m_cursor.rowOf(position));
 }
 
 void SMTP_Socket::failPending(int upTo)
 {
-    for (int p = qMax(1, SMTP_LastPointer); p <= upTo && p <= int(SMTP_Rcpt.size()); ++p)
-        if (m_position[size_t(p)] == 1)
-            settle(p, false);
+    for (const int p : m_cursor.failPending(upTo))
+        m_handler.Send_Error(m_cursor.rowOf(p));
 }
 
 // The end of data went out and no valid reply came back: the server may
@@ -736,75 +710,49 @@ void SMTP_Socket::noteUnknownFate()
 {
     // Once per end of data: a drop and the time-out after it are one event.
     m_dataTerminated = false;
-    const int count = int(SMTP_Rcpt.size());
-    for (int q = qMax(1, SMTP_LastPointer); q < SMTP_RcptPointer && q <= count; ++q) {
-        if (m_position[size_t(q)] != 1)
-            continue;
-        const QString address = MailRules::recipientField(SMTP_Rcpt.at(q - 1), 2);
-        if (++m_unknownFate[size_t(q)] < 2) {
+    const int count = m_cursor.count();
+    for (const RecipientCursor::UnknownFate &f : m_cursor.noteUnknownFate()) {
+        const QString address = MailRules::recipientField(m_cursor.line(f.position), 2);
+        if (!f.givenUp) {
             Log_Connection(QStringLiteral(" ~ Status: No reply to the end of data for <%1>, it goes once more [%2/%3]")
                                .arg(address)
-                               .arg(q)
+                               .arg(f.position)
                                .arg(count));
             continue;
         }
-        m_position[size_t(q)] = 2;
         Log_Connection(QStringLiteral(" ~ Status: Reply unknown for <%1>, not sent again [%2/%3]")
                            .arg(address)
-                           .arg(q)
+                           .arg(f.position)
                            .arg(count));
-        m_handler.Send_ReplyUnknown(rowOf(q));
+        m_handler.Send_ReplyUnknown(m_cursor.rowOf(f.position));
     }
 }
 
 void SMTP_Socket::SMTP_Stage1_Dispatch()
 {
-    const int count = int(SMTP_Rcpt.size());
-    int &p = SMTP_RcptPointer;
+    const int count = m_cursor.count();
     // Lines settled already (or belonging to another connection) are passed.
-    auto done = [&] {
-        Log_Connection(QStringLiteral(" ~ Status: Stage 1 dispatch done [A:%1/%2]").arg(p).arg(count));
+    HandlerLocks locks(m_handler);
+    const int p = m_cursor.takeNext(locks);
+    if (p == 0) {
+        Log_Connection(
+            QStringLiteral(" ~ Status: Stage 1 dispatch done [A:%1/%2]").arg(m_cursor.position()).arg(count));
         quit();
-    };
-    while (p <= count && m_position[size_t(p)] == 2)
-        ++p;
-    if (count < p)
-        return done();
-    while (p != count) {
-        if (m_position[size_t(p)] == 1)
-            break; // taken by this connection before a reconnect
-        if (m_position[size_t(p)] == 0) {
-            const int row = rowOf(p);
-            if (!m_handler.Send_isRecipientLocked(row)) {
-                m_handler.Send_LockRecipient(row);
-                m_position[size_t(p)] = 1;
-                break;
-            }
-            m_position[size_t(p)] = 2; // another connection has it
-        }
-        ++p;
-    }
-    if (p == count && m_position[size_t(p)] == 2) {
-        ++p;
-        return done();
-    }
-    if (m_position[size_t(p)] == 0) {
-        m_handler.Send_LockRecipient(rowOf(p));
-        m_position[size_t(p)] = 1;
+        return;
     }
 
-    const QString address = commandSafe(MailRules::recipientField(SMTP_Rcpt.at(p - 1), 2));
+    const QString address = commandSafe(MailRules::recipientField(m_cursor.line(p), 2));
     status(QStringLiteral("Invio RCPT ") + address, cInterfaceHandler::StatusNormal);
     send("RCPT TO:<" + address.toUtf8() + '>',
          QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address, QString::number(p), QString::number(count)));
-    ++p;
 
+    const int next = m_cursor.position();
     const int group = m_settings->Delivery_Group;
     const bool singly = m_settings->Delivery_Singly;
     if (group >= 1 && !singly) {
-        if (p % (group + 1) == 0 || count < p)
+        if (next % (group + 1) == 0 || count < next)
             SMTP_stage = StageLastRcpt;
-    } else if (singly || count < p) {
+    } else if (singly || count < next) {
         SMTP_stage = StageLastRcpt;
     }
 }
@@ -812,28 +760,22 @@ void SMTP_Socket::SMTP_Stage1_Dispatch()
 void SMTP_Socket::messageAccepted()
 {
     status(QStringLiteral("Messaggio inviato con successo!"), cInterfaceHandler::StatusNormal);
-    const int p = SMTP_RcptPointer;
-    if (m_settings->Delivery_TestMode && !m_settings->Delivery_Singly) {
+    // Every line of the message that the server took (refused ones are
+    // settled already); a test message marks no row.
+    const bool test = m_settings->Delivery_TestMode && !m_settings->Delivery_Singly;
+    if (test)
         m_handler.Send_MessageSent(-1, UpdateTitle);
-        for (int q = qMax(1, SMTP_LastPointer); q < p; ++q)
-            if (m_position[size_t(q)] == 1)
-                m_position[size_t(q)] = 2;
-    } else {
-        // Every line of the message that the server took (refused ones are
-        // settled already).
-        for (int q = qMax(1, SMTP_LastPointer); q < p && q <= int(SMTP_Rcpt.size()); ++q)
-            if (m_position[size_t(q)] == 1)
-                settle(q, true);
-    }
-    SMTP_LastPointer = p;
+    for (const int q : m_cursor.acceptMessage())
+        if (!test)
+            m_handler.Send_MessageSent(m_cursor.rowOf(q), UpdateTitle);
     ++m_confirmedSince;
     SMTP_Stage3_Dispatch();
 }
 
 void SMTP_Socket::SMTP_Stage3_Dispatch()
 {
-    const int count = int(SMTP_Rcpt.size());
-    const int p = SMTP_RcptPointer;
+    const int count = m_cursor.count();
+    const int p = m_cursor.position();
     const int group = m_settings->Delivery_Group;
     if (count < p || (group >= 1 && p % (group + 1) == 0)) {
         Log_Connection(QStringLiteral(" ~ Status: Stage 3 dispatch done [%1/%2]").arg(p).arg(count));
@@ -842,9 +784,9 @@ void SMTP_Socket::SMTP_Stage3_Dispatch()
     }
     status(QStringLiteral("Invio campo da..."), cInterfaceHandler::StatusNormal);
     SMTP_stage = StageRcpt;
-    if (SMTP_LastPointer < p) {
+    if (m_cursor.messageStart() < p) {
         // The last transaction did not end with the message: start clean.
-        SMTP_LastPointer = p;
+        m_cursor.setMessageStart(p);
         m_rsetPending = true;
         sendCommand(QStringLiteral("RSET"));
         return;
@@ -855,13 +797,12 @@ void SMTP_Socket::SMTP_Stage3_Dispatch()
 void SMTP_Socket::SMTP_Stage4_Dispatch()
 {
     SMTP_stage = StageNone;
-    m_closing = true;
-    Connected = false;
+    stopUsingSocket();
     if (m_socket)
         m_socket->disconnectFromHost();
-    const int count = int(SMTP_Rcpt.size());
-    Log_Connection(QStringLiteral(" ~ Status: Stage 4 dispatch done [%1/%2]").arg(SMTP_RcptPointer).arg(count));
-    if (firstUnsettled() > count) {
+    const int count = m_cursor.count();
+    Log_Connection(QStringLiteral(" ~ Status: Stage 4 dispatch done [%1/%2]").arg(m_cursor.position()).arg(count));
+    if (m_cursor.allSettled()) {
         SMTP_Finish();
         return;
     }
@@ -881,23 +822,20 @@ void SMTP_Socket::SMTP_Err_Dispatcher()
         SMTP_Finish();
         return;
     }
-    const int p = SMTP_RcptPointer;
+    const int p = m_cursor.position();
     switch (SMTP_stage) {
     case StageHelo:
-        if (m_position.size() > size_t(p) && p <= SMTP_Rcpt.size() && m_position[size_t(p)] != 2) {
-            m_position[size_t(p)] = 2;
-            m_handler.Send_Error(rowOf(p));
-        }
+        refuse(p);
         break;
     case StageRcpt:
         // The refused RCPT TO is the line before the pointer.
-        if (p > 1 && m_position[size_t(p - 1)] == 1)
-            settle(p - 1, false);
+        if (p > 1 && m_cursor.isTaken(p - 1))
+            refuse(p - 1);
         SMTP_Stage1_Dispatch();
         break;
     case StageLastRcpt:
-        settle(p - 1, false);
-        if (pendingBefore(p - 1)) {
+        refuse(p - 1);
+        if (m_cursor.pendingBefore(p - 1)) {
             // The others of the group were accepted: their message still goes.
             status(QStringLiteral("Invio messaggi..."), cInterfaceHandler::StatusNormal);
             SMTP_stage = StageData;
@@ -909,7 +847,7 @@ void SMTP_Socket::SMTP_Err_Dispatcher()
     case StageData:
         releaseWriter();
         failPending(p - 1);
-        SMTP_LastPointer = p - 1; // RSET before the next message
+        m_cursor.setMessageStart(p - 1); // RSET before the next message
         SMTP_Stage3_Dispatch();
         break;
     default:
@@ -919,16 +857,16 @@ void SMTP_Socket::SMTP_Err_Dispatcher()
 
 void SMTP_Socket::SMTP_Err_Authentication()
 {
-    const int count = int(SMTP_Rcpt.size());
+    const int count = m_cursor.count();
     // Whether this session has authenticated decides, not the run's setting:
     // another connection may have switched that while this one was greeting.
     if (!m_settings->Account_UserID.trimmed().isEmpty() && !m_settings->Account_Password.trimmed().isEmpty() &&
         !m_sessionAuthenticated && !m_relayFallbackTried) {
         m_relayFallbackTried = true;
         // Back to the first line not confirmed: the refused one is offered again.
-        SMTP_RcptPointer = SMTP_LastPointer = firstUnsettled();
+        m_cursor.restart();
         Log_Connection(QStringLiteral(" ~ Status: Relaying denied error, let's try ESMTP authentication scheme [%1/%2]")
-                           .arg(SMTP_RcptPointer)
+                           .arg(m_cursor.position())
                            .arg(count));
         SMTP_stage = StageNone;
         m_settings->Account_Authentication = 2;
@@ -952,18 +890,15 @@ void SMTP_Socket::SMTP_FatalError()
 
 void SMTP_Socket::SMTP_Finish()
 {
-    if (m_finished)
+    if (isFinished())
         return;
-    m_finished = true;
-    Connected = false;
-    m_timedOut = false;
-    hasDropped = false;
+    m_condition = Condition::Finished;
+    m_handlingTimeOut = false;
     m_timeOut.stop();
     m_interval.stop();
     m_intervalStatus.stop();
     m_sendTimer.stop();
     SMTP_stage = StageNone;
-    m_closing = true;
     // A report connection that gives up (time-outs included) ends the report
     // stage; otherwise the run would wait for it for ever.
     if (m_handler.Send_GetReportStage() == 1)
@@ -1010,7 +945,7 @@ void SMTP_Socket::startWriter()
 void SMTP_Socket::startWriterSoon()
 {
     onNextTurn([this] {
-        if (!m_finished && SMTP_stage == StageData)
+        if (!isFinished() && SMTP_stage == StageData)
             startWriter();
     });
 }
@@ -1060,15 +995,11 @@ void SMTP_Socket::write(const QByteArray &data)
     }
 }
 
-QString SMTP_Socket::currentRecipientLine() const
-{
-    const int p = SMTP_RcptPointer - 1;
-    return p >= 1 && p <= SMTP_Rcpt.size() ? SMTP_Rcpt.at(p - 1) : QString();
-}
+QString SMTP_Socket::currentRecipientLine() const { return m_cursor.line(m_cursor.position() - 1); }
 
 void SMTP_Socket::statusMessage(const QString &text) { status(text, cInterfaceHandler::StatusNormal); }
 
-void SMTP_Socket::previewMessage() { m_handler.Send_PreviewMessage(Num, SMTP_RcptPointer); }
+void SMTP_Socket::previewMessage() { m_handler.Send_PreviewMessage(Num, m_cursor.position()); }
 
 void SMTP_Socket::restartResponseTimer(int timeoutMs)
 {
@@ -1081,8 +1012,7 @@ bool SMTP_Socket::cancelRequested() const { return m_handler.Send_isCancelled();
 
 void SMTP_Socket::abortMessage()
 {
-    m_closing = true;
-    Connected = false;
+    stopUsingSocket();
     if (m_socket)
         m_socket->abort();
 }
@@ -1091,25 +1021,25 @@ void SMTP_Socket::messageEnded(bool complete)
 {
     m_writerEnded = true;
     m_writerComplete = complete;
-    if (complete || m_handler.Send_isCancelled() || m_finished || m_timedOut || hasDropped)
+    if (complete || m_handler.Send_isCancelled() || isFinished() || m_handlingTimeOut || hasDropped())
         return;
     // The writer gave up on its own (an attachment could not be read): the
     // message's recipients are refused and the connection starts over with
     // the next line.
-    failPending(SMTP_RcptPointer - 1);
-    SMTP_LastPointer = SMTP_RcptPointer;
+    failPending(m_cursor.position() - 1);
+    m_cursor.setMessageStart(m_cursor.position());
     QTimer::singleShot(0, this, [this] { restartSession(true); });
 }
 
 void SMTP_Socket::onBytesWritten()
 {
-    if (!m_socket || m_closing)
+    if (!m_socket || isClosing())
         return;
     if (m_socket->bytesToWrite() > 0) {
         TimeOut_Reset(); // progress, not silence
         return;
     }
-    if (!m_handler.Send_isDeliveryDone() && Connected) {
+    if (!m_handler.Send_isDeliveryDone() && isConnected()) {
         TimeOut_Reset();
         if (m_settings->SendWait < 1) {
             DataSent = true;
@@ -1129,7 +1059,7 @@ void SMTP_Socket::onError(QAbstractSocket::SocketError error)
 {
     if (deferredFromFlush([this, error] { onError(error); }))
         return;
-    if (m_closing || m_finished)
+    if (isClosing())
         return;
     if (error == QAbstractSocket::RemoteHostClosedError) {
         Log_Connection(QStringLiteral(" ~ Status: Remote server has closed the connection (#102)."));
@@ -1146,11 +1076,11 @@ void SMTP_Socket::onError(QAbstractSocket::SocketError error)
         const QString reason = m_tlsFailure.isEmpty() ? text : m_tlsFailure;
         status(QStringLiteral("Errore - Connessione sicura non verificata: ") + reason, cInterfaceHandler::StatusAlert);
         Log_Connection(QStringLiteral("*** TLS ERROR - ") + reason);
-        m_closing = true;
+        stopUsingSocket();
         SMTP_FatalError();
         return;
     }
-    if (!Connected) {
+    if (!isConnected()) {
         Log_Connection(QStringLiteral("*** SMTP ERROR %1 - %2").arg(code).arg(text));
         connectFailed(text);
         return;
@@ -1171,7 +1101,7 @@ void SMTP_Socket::onDisconnected()
 {
     if (deferredFromFlush([this] { onDisconnected(); }))
         return;
-    if (m_closing || m_finished || !Connected)
+    if (isClosing() || !isConnected())
         return;
     onError(QAbstractSocket::RemoteHostClosedError);
 }
@@ -1183,9 +1113,7 @@ void SMTP_Socket::dropped(const QString &why)
     // as unknown as a garbled reply does: it goes once more at most.
     if (SMTP_stage == StageData && m_dataTerminated)
         noteUnknownFate();
-    hasDropped = true;
-    Connected = false;
-    m_closing = true;
+    m_condition = Condition::Dropped;
     m_handler.Send_ConnectionDrop();
     if (m_socket)
         m_socket->abort();
@@ -1209,7 +1137,7 @@ void SMTP_Socket::connectFailed(const QString &reason)
 {
     m_failure = reason;
     status(QStringLiteral("Errore - %1: %2").arg(m_host, reason), cInterfaceHandler::StatusAlert);
-    m_closing = true;
+    stopUsingSocket();
     if (m_socket)
         m_socket->abort();
     TimeOut_Reset();
@@ -1225,16 +1153,16 @@ void SMTP_Socket::giveUp()
            cInterfaceHandler::StatusAlert);
     // A server never reached gets no report either: that would spend a whole
     // budget of attempts again before the run could end.
-    if (!Connected && m_confirmedSince == 0 && m_handler.Send_TotalMailSent() == 0 && m_handler.Send_GetReportStage() == 0)
+    if (!isConnected() && m_confirmedSince == 0 && m_handler.Send_TotalMailSent() == 0 && m_handler.Send_GetReportStage() == 0)
         m_handler.Send_SetReportStage(2);
     SMTP_Finish();
 }
 
 void SMTP_Socket::restartSession(bool now)
 {
-    if (m_finished || m_handler.Send_isDeliveryDone() || m_handler.Send_isCancelled())
+    if (isFinished() || m_handler.Send_isDeliveryDone() || m_handler.Send_isCancelled())
         return;
-    if (firstUnsettled() > SMTP_Rcpt.size()) {
+    if (m_cursor.allSettled()) {
         SMTP_Finish();
         return;
     }
@@ -1249,24 +1177,24 @@ void SMTP_Socket::TimeOut_Reset()
 {
     m_timeOut.stop();
     m_timeOut.start(qMax(1, m_timeOutPeriod));
-    m_timedOut = false;
+    m_handlingTimeOut = false;
 }
 
 void SMTP_Socket::TimeOut_Stop()
 {
     m_timeOut.stop();
-    m_timedOut = false;
+    m_handlingTimeOut = false;
 }
 
 void SMTP_Socket::TimeOut_Action()
 {
-    if (m_finished || m_handler.Send_isDeliveryDone())
+    if (isFinished() || m_handler.Send_isDeliveryDone())
         return;
     ++Retries;
-    m_timedOut = true;
+    m_handlingTimeOut = true;
     const int period = m_timeOut.interval();
     Log_Connection(QStringLiteral("*** SMTP TIME-OUT %1 - %2 s").arg(Retries).arg(double(period) / 1000.0));
-    if (Connected || m_failure.isEmpty())
+    if (isConnected() || m_failure.isEmpty())
         m_failure = QStringLiteral("nessuna risposta dal server");
     if (SMTP_stage == StageData && m_dataTerminated)
         noteUnknownFate();
@@ -1277,7 +1205,7 @@ void SMTP_Socket::TimeOut_Action()
     }
     TimeOut_Reset();
     Log_Connection(QStringLiteral("--> Reconnecting attempt %1 of %2").arg(Retries).arg(m_settings->Retries));
-    m_closing = true;
+    stopUsingSocket();
     if (m_socket)
         m_socket->abort();
     restartSession(true);
@@ -1333,7 +1261,7 @@ void SMTP_Socket::POP_Connect()
         return;
     }
     POPSocket->setAddress(hp.host, hp.port);
-    POPSocket->POP_Stage = 0;
+    POPSocket->POP_Stage = POP3_Socket::StageGreeting;
     POPSocket->Connect();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "delivery/RecipientCursor.h"
+#include "delivery/SmtpReply.h"
 #include "mime/cMessage.h"
 #include "mime/Send_Message.h"
 
@@ -36,7 +38,7 @@ class SMTP_Socket : public QObject, public MessageSink {
     Q_OBJECT
 public:
     // Session stages.
-    enum Stage {
+    enum Stage : int {
         StageNone = -666, // before the greeting, and after QUIT was answered
         StageEhlo = -1,   // EHLO sent; authentication follows
         StageHelo = 0,    // HELO sent
@@ -45,6 +47,11 @@ public:
         StageData = 3,
         StageQuit = 4
     };
+    // Where the connection itself stands. Reconnecting is Connecting after
+    // the last session was lost: the loss shows until a session comes up.
+    // Closing, Dropped and Finished ignore the socket's events; only Connect()
+    // leaves Closing or Dropped, and nothing leaves Finished.
+    enum class Condition { Idle, Connecting, Reconnecting, Open, Closing, Dropped, Finished };
     // Where the connection's transport security stands.
     enum class Tls { Plain, Handshake, StartTlsSent, Upgrading, Secure };
     // What a server may send as one reply: longer lines or more lines end the
@@ -78,17 +85,15 @@ public:
 
     // ---- Properties the run and its timers read ----
     int Num = 0;
-    int SMTP_stage = StageNone;
-    int SMTP_RcptPointer = 1;
-    int SMTP_LastPointer = 1;
-    QStringList SMTP_Rcpt; // positions 1 to Count are entries 0 to Count - 1
-    bool Connected = false;
-    bool hasDropped = false;
+    Stage SMTP_stage = StageNone;
     bool DataSent = false;
     bool UpdateTitle = true;
     bool Status_StartTLS_Sent = false;
     int Retries = 0;
-    bool isFinished() const { return m_finished; }
+    Condition condition() const { return m_condition; }
+    bool isConnected() const { return m_condition == Condition::Open; }
+    bool hasDropped() const { return m_condition == Condition::Reconnecting || m_condition == Condition::Dropped; }
+    bool isFinished() const { return m_condition == Condition::Finished; }
     Tls tls() const { return m_tls; }
     // The connection's POP login between sessions, when it needs one.
     POP3_Socket *POPSocket = nullptr;
@@ -109,7 +114,7 @@ public:
     void write(const QByteArray &data) override;
     bool dataSent() const override { return DataSent; }
     void clearDataSent() override { DataSent = false; }
-    bool hasTimedOut() const override { return m_timedOut; }
+    bool hasTimedOut() const override { return m_handlingTimeOut; }
     bool isOpen() const override;
     QString currentRecipientLine() const override;
     QString newMessageId() override { return SMTP_NewMessageID(); }
@@ -140,10 +145,10 @@ private:
     void logReceived(const QByteArray &block);
     void protocolError(const QString &what, const QByteArray &line);
     void noteUnknownFate();
-    void act(int code, const QString &line);
+    void act(const SmtpReply &reply);
     void SMTP_SendCommand_HELO();
     void authenticate();
-    void authStep(const QString &line);
+    void authStep(const SmtpReply &reply);
     void warnIfInClear();
     void mailFrom();
     void SMTP_Stage1_Dispatch();
@@ -168,10 +173,9 @@ private:
     void restartSession(bool now);
     void POP_Connect();
 
-    int rowOf(int position) const;
-    int firstUnsettled() const;
-    bool pendingBefore(int position) const;
-    void settle(int position, bool sent);
+    bool isClosing() const;
+    void stopUsingSocket();
+    void refuse(int position);
     void failPending(int upTo);
 
     cInterfaceHandler &m_handler;
@@ -184,17 +188,19 @@ private:
 
     QSslSocket *m_socket = nullptr;
     QByteArray m_readBuffer;
-    QStringList m_replyLines;
+    QStringList m_replyLines; // of a reply not complete yet
     QStringList m_capabilities;
     Tls m_tls = Tls::Plain;
     QString m_tlsFailure;
-    bool m_closing = false;
+    Condition m_condition = Condition::Idle;
+    // Set only while a time-out is handled, whatever the condition is then:
+    // the writer that resumes in it ends, and says whether the connection
+    // was still open.
+    bool m_handlingTimeOut = false;
     bool m_flushing = false;       // inside writeNow()
     bool m_failurePending = false; // met there, handled on the next turn
-    bool m_timedOut = false;
     bool m_rsetPending = false;
     int m_loginStep = 0;
-    bool m_finished = false;
     int m_confirmedSince = 0; // messages confirmed since the last connect
     // This session has authenticated, and has already switched to
     // authentication after a relaying refusal.
@@ -209,12 +215,7 @@ private:
     qsizetype m_loggedLineLength = 0;
     bool m_loggedLineCut = false;
 
-    // Per position (1 to Count): 0 not taken, 1 taken by this connection, 2
-    // settled (sent or refused).
-    std::vector<char> m_position;
-    std::vector<int> m_rows; // the list row of each position
-    // Per position: how often its end of data met no valid reply.
-    std::vector<char> m_unknownFate;
+    RecipientCursor m_cursor;
 
     std::unique_ptr<MessageWriter> m_writer;
     bool m_writerEnded = false;
