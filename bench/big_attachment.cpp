@@ -19,37 +19,22 @@
 namespace {
 
 // A connection that confirms every chunk at once and keeps only a count.
-class DiscardingSink : public qlm::MessageSink {
+class DiscardingSink : public qlm::ConfirmingSink {
 public:
-    qlm::Send_Message *writer = nullptr;
+    DiscardingSink()
+    {
+        recipientLine = QStringLiteral("Mario\tmario@example.com\t0\tRossi\tAcme");
+        messageId = QStringLiteral("<bench@example.com>");
+    }
     qint64 bytes = 0;
     qint64 largestWrite = 0;
-    bool sent = false;
-    bool complete = false;
 
-    void write(const QByteArray &data) override
+protected:
+    void received(const QByteArray &data) override
     {
         bytes += data.size();
         largestWrite = qMax<qint64>(largestWrite, data.size());
-        if (!data.isEmpty()) {
-            sent = true;
-            if (writer)
-                writer->resume();
-        }
     }
-    bool dataSent() const override { return sent; }
-    void clearDataSent() override { sent = false; }
-    bool hasTimedOut() const override { return false; }
-    bool isOpen() const override { return true; }
-    QString currentRecipientLine() const override { return QStringLiteral("Mario\tmario@example.com\t0\tRossi\tAcme"); }
-    QString newMessageId() override { return QStringLiteral("<bench@example.com>"); }
-    void log(const QString &) override {}
-    void statusMessage(const QString &) override {}
-    void previewMessage() override {}
-    void restartResponseTimer(int) override {}
-    bool cancelRequested() const override { return false; }
-    void abortMessage() override {}
-    void messageEnded(bool ok) override { complete = ok; }
 };
 
 // Resident set size and its peak, in kB.

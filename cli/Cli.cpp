@@ -180,46 +180,16 @@ int cmdConvert(Context &ctx, const QStringList &args)
 }
 
 // A connection that keeps what it is given and confirms every chunk at once.
-class PreviewSink : public MessageSink {
+// The message as a connection would send it, kept in memory with its log.
+class PreviewSink : public ConfirmingSink {
 public:
-    PreviewSink(const Dlg_Mail &doc, int connection, int pointer)
-        : m_doc(doc), m_connection(connection), m_pointer(pointer)
-    {
-    }
-
-    Send_Message *writer = nullptr;
     QByteArray data;
     QStringList logs;
 
-    void write(const QByteArray &bytes) override
-    {
-        data += bytes;
-        if (!bytes.isEmpty()) {
-            m_sent = true;
-            if (writer)
-                writer->resume();
-        }
-    }
-    bool dataSent() const override { return m_sent; }
-    void clearDataSent() override { m_sent = false; }
-    bool hasTimedOut() const override { return false; }
-    bool isOpen() const override { return true; }
-    // The pointer is one beyond the current line.
-    QString currentRecipientLine() const override { return m_doc.SMTP_Rcpt.value(m_connection).value(m_pointer - 2); }
-    QString newMessageId() override { return Send_Message::NewMessageID(m_doc.ED_From.text()); }
     void log(const QString &text) override { logs << text; }
-    void statusMessage(const QString &) override {}
-    void previewMessage() override {}
-    void restartResponseTimer(int) override {}
-    bool cancelRequested() const override { return false; }
-    void abortMessage() override {}
-    void messageEnded(bool) override {}
 
-private:
-    const Dlg_Mail &m_doc;
-    int m_connection;
-    int m_pointer;
-    bool m_sent = false;
+protected:
+    void received(const QByteArray &bytes) override { data += bytes; }
 };
 
 // The message as its recipient gets it: the end-of-data line gone and the
@@ -291,9 +261,9 @@ int cmdPreview(Context &ctx, const QStringList &args)
     }
     doc->Mail_PrepareWorkingCopies();
 
-    constexpr int connection = 1;
-    doc->SMTP_Rcpt[connection] = QStringList{lines.at(number - 1)};
-    PreviewSink sink(*doc, connection, 2);
+    PreviewSink sink;
+    sink.recipientLine = lines.at(number - 1);
+    sink.messageId = Send_Message::NewMessageID(doc->ED_From.text());
     Send_Message writer(sink, doc->Mail_BuildMessage(), doc->Mail_MergeFunction());
     sink.writer = &writer;
     writer.start();

@@ -943,30 +943,20 @@ void Send_Message::start()
 
 void Send_Message::resume() { pump(); }
 
-namespace {
-// A connection that takes nothing: the header block is only built.
-class NoSink : public MessageSink {
-public:
-    void write(const QByteArray &) override {}
-    bool dataSent() const override { return false; }
-    void clearDataSent() override {}
-    bool hasTimedOut() const override { return false; }
-    bool isOpen() const override { return false; }
-    QString currentRecipientLine() const override { return {}; }
-    QString newMessageId() override { return QStringLiteral("<id@example.invalid>"); }
-    void log(const QString &) override {}
-    void statusMessage(const QString &) override {}
-    void previewMessage() override {}
-    void restartResponseTimer(int) override {}
-    bool cancelRequested() const override { return false; }
-    void abortMessage() override {}
-    void messageEnded(bool) override {}
-};
-} // namespace
+void ConfirmingSink::write(const QByteArray &data)
+{
+    received(data);
+    if (data.isEmpty())
+        return; // an empty write raises no send-complete event
+    m_sent = true;
+    if (writer)
+        writer->resume();
+}
 
 QString Send_Message::unfoldableHeader(const cMessage &message, const MergeFunction &merge)
 {
-    NoSink sink;
+    // Only the header block is built: nothing is written.
+    ConfirmingSink sink;
     Send_Message writer(sink, message, merge);
     writer.m_recipients = QStringList{QString()};
     writer.mSubject = message.Subject;

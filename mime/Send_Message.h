@@ -56,6 +56,40 @@ public:
     virtual void messageEnded(bool complete) = 0;
 };
 
+class MessageWriter;
+
+// A connection in memory: it takes every chunk at once and confirms it, so
+// the writer runs to its end within start(). For previews, checks of the
+// header and benchmarks; received() sees the bytes.
+class ConfirmingSink : public MessageSink {
+public:
+    MessageWriter *writer = nullptr;
+    QString recipientLine;
+    QString messageId = QStringLiteral("<id@example.invalid>");
+    bool complete = false;
+
+    void write(const QByteArray &data) override;
+    bool dataSent() const override { return m_sent; }
+    void clearDataSent() override { m_sent = false; }
+    bool hasTimedOut() const override { return false; }
+    bool isOpen() const override { return true; }
+    QString currentRecipientLine() const override { return recipientLine; }
+    QString newMessageId() override { return messageId; }
+    void log(const QString &) override {}
+    void statusMessage(const QString &) override {}
+    void previewMessage() override {}
+    void restartResponseTimer(int) override {}
+    bool cancelRequested() const override { return false; }
+    void abortMessage() override {}
+    void messageEnded(bool ok) override { complete = ok; }
+
+protected:
+    virtual void received(const QByteArray &) {}
+
+private:
+    bool m_sent = false;
+};
+
 // A writer a connection runs on the server's go-ahead for the message data:
 // start() hands over the first chunk, resume() the next once the connection
 // confirms (or drops, or times out).
