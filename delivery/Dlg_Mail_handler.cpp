@@ -161,6 +161,12 @@ bool DocumentInterfaceHandler::Send_isCancelled() const { return m_doc && m_doc-
 
 int DocumentInterfaceHandler::Send_TotalMailSent() const { return m_doc ? m_doc->SMTP_TotalMailSent : 0; }
 
+void DocumentInterfaceHandler::Send_SwitchToAuthentication()
+{
+    if (m_doc)
+        m_doc->Mail_SwitchToAuthentication();
+}
+
 cReport DocumentInterfaceHandler::Send_GetReport() const
 {
     cReport r;

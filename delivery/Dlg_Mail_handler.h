@@ -41,6 +41,7 @@ public:
     void Send_ConnectionDrop() override;
     void Send_SetTotalRetries(int count) override;
     void Send_Finish() override;
+    void Send_SwitchToAuthentication() override;
     cReport Send_GetReport() const override;
 
     bool Send_isPOPConnected() const override;

@@ -407,6 +407,12 @@ void Dlg_Mail::Server_POP_Connect()
     POPSocket->Connect();
 }
 
+void Dlg_Mail::Mail_SwitchToAuthentication()
+{
+    if (m_runSettings)
+        m_runSettings->Account_Authentication = 2;
+}
+
 void Dlg_Mail::Server_SMTP_Connect()
 {
     if (!m_running)

@@ -31,7 +31,7 @@ private:
 
 } // namespace
 
-SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
+SMTP_Socket::SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<const cBulkSettings> settings,
                          std::shared_ptr<const cMessage> message, Send_Message::MergeFunction merge, int num,
                          int start, const QStringList &lines, int sslIndex, QObject *parent)
     : QObject(parent), m_handler(handler), m_settings(std::move(settings)), m_message(std::move(message)),
@@ -869,7 +869,7 @@ void SMTP_Socket::SMTP_Err_Authentication()
                            .arg(m_cursor.position())
                            .arg(count));
         SMTP_stage = StageNone;
-        m_settings->Account_Authentication = 2;
+        m_handler.Send_SwitchToAuthentication();
         m_capabilities.clear();
         SMTP_SendCommand_HELO();
         return;

@@ -61,7 +61,7 @@ public:
     static constexpr int MaxReplyLines = 500;
     static constexpr qsizetype LoggedLine = 1000;
 
-    SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<cBulkSettings> settings,
+    SMTP_Socket(cInterfaceHandler &handler, std::shared_ptr<const cBulkSettings> settings,
                 std::shared_ptr<const cMessage> message, Send_Message::MergeFunction merge, int num, int start,
                 const QStringList &lines, int sslIndex, QObject *parent = nullptr);
     ~SMTP_Socket() override;
@@ -179,7 +179,7 @@ private:
     void failPending(int upTo);
 
     cInterfaceHandler &m_handler;
-    std::shared_ptr<cBulkSettings> m_settings;
+    std::shared_ptr<const cBulkSettings> m_settings;
     std::shared_ptr<const cMessage> m_message;
     Send_Message::MergeFunction m_merge;
     int m_sslIndex = 0;

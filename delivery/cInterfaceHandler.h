@@ -53,6 +53,10 @@ public:
     virtual void Send_SetTotalRetries(int count) = 0;
     // The connection is done; the run ends when it decides so.
     virtual void Send_Finish() = 0;
+    // A server refused to relay without a login: every connection of the run
+    // authenticates from its next greeting on (Account_Authentication 2 in
+    // the run's settings).
+    virtual void Send_SwitchToAuthentication() = 0;
     // The report message, read when the report connection may send it.
     virtual cReport Send_GetReport() const = 0;
 

@@ -486,6 +486,8 @@ public:
     // The same with these texts in place of the working copies.
     cMessage Mail_BuildMessage(const QString &subject, const QString &body, const QString &signature) const;
     cBulkSettings Mail_BuildBulkSettings() const;
+    // Every connection of the run authenticates from its next greeting on.
+    void Mail_SwitchToAuthentication();
     // Mail_ProcessTags, for the message writer.
     Send_Message::MergeFunction Mail_MergeFunction() const;
 

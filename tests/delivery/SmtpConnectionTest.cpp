@@ -29,6 +29,7 @@ public:
     QStringList log;
     int finished = 0;
     int sent = 0;
+    std::shared_ptr<cBulkSettings> settings; // the run's, which it alone changes
 
     void Send_LockRecipient(int row) override { status[row] = QStringLiteral("*"); }
     bool Send_isRecipientLocked(int row) const override
@@ -57,6 +58,7 @@ public:
     void Send_ConnectionDrop() override {}
     void Send_SetTotalRetries(int) override {}
     void Send_Finish() override { ++finished; }
+    void Send_SwitchToAuthentication() override { settings->Account_Authentication = 2; }
     cReport Send_GetReport() const override { return {}; }
     bool Send_isPOPConnected() const override { return false; }
     void Send_SetPOPConnected(bool) override {}
@@ -125,6 +127,7 @@ TEST(SmtpConnection, WorksFromThePlainRecordsOfARun)
         srv.addConnection(c.script);
         RecordingRun run;
         run.lockedElsewhere = c.lockedElsewhere;
+        run.settings = settings;
         SMTP_Socket socket(run, settings, message, merge, 1, 1,
                            {line("Mario", "mario@example.org", 0), line("Luisa", "luisa@example.org", 1)}, 0);
         socket.setAddress(QStringLiteral("127.0.0.1"), srv.port());
