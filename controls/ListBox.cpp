@@ -216,7 +216,7 @@ void ListBox::RowBatch::add(const QByteArrayView *cells, int count, const RowSta
     quint32 flags = (state.folder ? FlagFolder : 0) | (state.checked ? FlagChecked : 0);
     if (state.picture > 0 && state.picture <= MaxPicture)
         flags |= quint32(state.picture) << PictureShift;
-    m_rows.add(cells, count, flags);
+    m_batch.add(cells, count, flags);
 }
 
 int ListBox::appendRows(RowBatch &batch)
@@ -226,7 +226,7 @@ int ListBox::appendRows(RowBatch &batch)
     if (count == 0)
         return index;
     emit rowsAboutToBeInserted(index, count);
-    m_store.append(batch.m_rows);
+    m_store.append(batch.m_batch);
     emit rowsInserted(index, count);
     return index;
 }

@@ -98,12 +98,12 @@ public:
         // are dropped), decoded as QString::fromUtf8 would, with its state
         // already set.
         void add(const QByteArrayView *cells, int count, const RowState &state);
-        int size() const { return m_rows.size(); }
-        bool isEmpty() const { return m_rows.isEmpty(); }
+        int size() const { return m_batch.size(); }
+        bool isEmpty() const { return m_batch.isEmpty(); }
 
     private:
         friend class ListBox;
-        RowStore::Batch m_rows;
+        RowStore::Batch m_batch;
     };
     // Appends the batch's rows with one pair of insert signals and no
     // cellsChanged, and empties the batch. Returns the first new index.
