@@ -501,13 +501,10 @@ void RowStore::clear()
 
 // --- Cells
 
-QString RowStore::cell(int row, int col) const
+QString RowStore::entry(const Row &row, int col)
 {
-    const Row &r = m_rows[size_t(row)];
-    if (!(r.mask & (quint64(1) << col)))
-        return {};
-    const uchar *p = entryOf(r, col);
-    return readEntry(p, r.wide);
+    const uchar *p = entryOf(row, col);
+    return readEntry(p, row.wide);
 }
 
 void RowStore::setCell(int row, int col, const QString &text)
@@ -611,7 +608,7 @@ void RowStore::appendCaseFolded(int row, int col, std::vector<char16_t> &out) co
     if (!(r.mask & (quint64(1) << col)))
         return;
     if (r.wide) {
-        const QString folded = cell(row, col).toCaseFolded();
+        const QString folded = entry(r, col).toCaseFolded();
         out.insert(out.end(), folded.utf16(), folded.utf16() + folded.size());
         return;
     }

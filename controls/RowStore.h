@@ -113,7 +113,12 @@ public:
     quint32 flags(int row) const { return m_rows[size_t(row)].flags; }
     void setFlags(int row, quint32 flags) { m_rows[size_t(row)].flags = flags; }
 
-    QString cell(int row, int col) const;
+    // Empty cells, most of a wide list, are answered without a call.
+    QString cell(int row, int col) const
+    {
+        const Row &r = m_rows[size_t(row)];
+        return (r.mask >> col) & 1 ? entry(r, col) : QString();
+    }
     void setCell(int row, int col, const QString &text);
     // Whether the cell holds exactly text, compared without making a QString.
     bool cellEquals(int row, int col, QStringView text) const;
@@ -126,6 +131,9 @@ public:
     void appendCaseFolded(int row, int col, std::vector<char16_t> &out) const;
 
 private:
+    // The text of the row's non-empty cell col.
+    static QString entry(const Row &row, int col);
+
     std::vector<Row> m_rows;
     // The arenas the rows of batches keep their bytes in, given back once
     // the store is empty.
