@@ -1,6 +1,6 @@
 #include "content/cStyledtextToHTML.h"
 
-#include "content/StyledTextToHTML_runs.h"
+#include "content/StyledTextToHTML.h"
 
 #include <cmath>
 

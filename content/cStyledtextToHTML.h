@@ -11,7 +11,8 @@
 
 namespace qlm {
 
-// Turns a styled text field into the HTML a styled-text message carries.
+// Turns a styled text field into the HTML a styled-text message carries; the
+// converter callers use, which hands run lists to StyledTextToHTML::ToHTML.
 // One object may convert several fields; each call starts afresh.
 class cStyledtextToHTML {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Control.h"
+#include "controls/RowStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,34 +11,11 @@
 #include <QStringList>
 
 #include <array>
-#include <memory>
-#include <vector>
 
 namespace qlm {
 
-namespace detail {
-struct RowArena;
-
-// One list row, move-only: its state flags and its non-empty cells in a
-// single block, malloc'd or carved out of a RowArena; the layout is
-// described in ListBox.cpp.
-struct ListRow {
-    char *bytes = nullptr;
-    quint64 mask = 0; // bit c set: column c has a non-empty cell
-    quint32 flags = 0;
-    bool inArena = false; // bytes belong to a RowArena, not to the row
-
-    ListRow() = default;
-    ListRow(const ListRow &) = delete;
-    ListRow &operator=(const ListRow &) = delete;
-    ListRow(ListRow &&other) noexcept;
-    ListRow &operator=(ListRow &&other) noexcept;
-    ~ListRow();
-};
-} // namespace detail
-
-// A multi-column list model. It holds up to a million recipients, so a row is
-// kept in one compact allocation (see ListBox.cpp) rather than a QString per
+// A multi-column list model. It holds up to a million recipients, so its rows
+// live in a RowStore, one compact allocation a row rather than a QString per
 // cell, and empty cells cost nothing.
 //
 // Cells exist for columns 0..MaxColumns-1 whatever columnCount says: lists
@@ -50,7 +28,7 @@ struct ListRow {
 class ListBox : public Control {
     Q_OBJECT
 public:
-    static constexpr int MaxColumns = 64;
+    static constexpr int MaxColumns = RowStore::MaxColumns;
     static constexpr int MaxDepth = 7;
     static constexpr int MaxPicture = 0xFFFFFF;
 
@@ -87,7 +65,7 @@ public:
     void setColumnType(int col, CellType type);
 
     // --- Rows.
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_store.size(); }
     void reserveRows(int count);
     // Cells for columns 0.. (extra entries past MaxColumns are dropped).
     // Return the new row's index.
@@ -120,15 +98,12 @@ public:
         // are dropped), decoded as QString::fromUtf8 would, with its state
         // already set.
         void add(const QByteArrayView *cells, int count, const RowState &state);
-        int size() const { return int(m_rows.size()); }
-        bool isEmpty() const { return m_rows.empty(); }
+        int size() const { return m_batch.size(); }
+        bool isEmpty() const { return m_batch.isEmpty(); }
 
     private:
         friend class ListBox;
-        std::vector<detail::ListRow> m_rows;
-        // Where the rows' bytes are carved from; the list the rows go to
-        // shares it, and the batch goes on filling it.
-        std::shared_ptr<detail::RowArena> m_arena;
+        RowStore::Batch m_batch;
     };
     // Appends the batch's rows with one pair of insert signals and no
     // cellsChanged, and empties the batch. Returns the first new index.
@@ -216,7 +191,7 @@ signals:
     void sortColumn(int col);
 
 private:
-    bool validRow(int row) const { return row >= 0 && row < int(m_rows.size()); }
+    bool validRow(int row) const { return row >= 0 && row < m_store.size(); }
     static bool validColumn(int col) { return col >= 0 && col < MaxColumns; }
     bool setFlag(int row, quint32 flag, bool on);
     int insertRows(int index, const QStringList *rows, int count, quint32 flags);
@@ -225,10 +200,7 @@ private:
     // Selects row and nothing else; returns whether anything changed.
     bool selectOnly(int row);
 
-    std::vector<detail::ListRow> m_rows;
-    // The arenas the rows of bulk appends keep their bytes in, given back
-    // once the list is empty.
-    std::vector<std::shared_ptr<detail::RowArena>> m_arenas;
+    RowStore m_store;
     int m_columnCount = 1;
     bool m_hasHeading = false;
     QStringList m_headings;

@@ -1,4 +1,4 @@
-#include "content/StyledTextToHTML_runs.h"
+#include "content/StyledTextToHTML.h"
 
 #include <gtest/gtest.h>
 
