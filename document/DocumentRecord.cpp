@@ -68,16 +68,6 @@ void RecipientRows::appendJoined(QByteArrayView head, QByteArrayView tail, bool 
     m_checked.push_back(checked);
 }
 
-QByteArray RecipientRows::field(int row, Field f) const
-{
-    std::array<QByteArrayView, FieldCount> out{};
-    std::array<int, FieldCount> same;
-    for (int k = 0; k < FieldCount; ++k)
-        same[size_t(k)] = k;
-    TextScan::splitFields(text(row), '\t', same, out.data());
-    return out[size_t(f)].toByteArray();
-}
-
 bool RecipientRows::readsAs(QByteArrayView bytes, QLatin1StringView text)
 {
     if (bytes.size() == text.size() && (text.isEmpty() || std::memcmp(bytes.data(), text.data(), size_t(text.size())) == 0))

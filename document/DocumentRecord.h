@@ -55,7 +55,6 @@ public:
         const qsizetype start = row == 0 ? 0 : m_ends[size_t(row - 1)];
         return QByteArrayView(m_text.constData() + start, m_ends[size_t(row)] - start);
     }
-    QByteArray field(int row, Field f) const;
     bool checked(int row) const { return m_checked[size_t(row)]; }
 
     // Whether UTF-8 bytes read as the ASCII text, as QString::fromUtf8
@@ -132,8 +131,6 @@ struct DocumentRecord {
     QList<Attachment> attachments;
     QString log; // lines joined by CR
     RecipientRows rows;
-
-    bool operator==(const DocumentRecord &) const = default;
 };
 
 namespace DocumentFile {

@@ -67,8 +67,7 @@ void LineReader::refill()
 }
 
 LineWriter::LineWriter(QIODevice &out, qsizetype flushBytes)
-    : m_out(out), m_flushBytes(qMax<qsizetype>(1, flushBytes)), m_buf(2 * m_flushBytes, Qt::Uninitialized),
-      m_data(m_buf.data())
+    : m_out(out), m_flushBytes(qMax<qsizetype>(1, flushBytes)), m_data(m_buf.data())
 {
 }
 
@@ -82,7 +81,9 @@ bool LineWriter::flush()
 
 void LineWriter::grow(qsizetype size)
 {
-    m_buf.resize(qMax(m_size + size, 2 * m_buf.size()));
+    // From a few pages up to twice the flush size: a small file never
+    // costs the whole buffer.
+    m_buf.resize(qMax(m_size + size, qMax<qsizetype>(2 * m_buf.size(), 4096)));
     m_data = m_buf.data();
 }
 

@@ -279,7 +279,7 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    // Room for size more bytes; a line longer than the buffer grows it.
+    // Room for size more bytes; the buffer grows as lines need it.
     char *room(qsizetype size)
     {
         if (m_size + size > m_buf.size())
