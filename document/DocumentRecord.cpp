@@ -30,53 +30,77 @@ void RecipientRows::reserve(int rows, qsizetype textBytes)
         m_text.reserve(textBytes);
 }
 
-void RecipientRows::append(const QByteArrayView *fields, int count, bool checked)
+void RecipientRows::clear()
 {
-    count = std::clamp(count, 0, int(FieldCount));
-    qsizetype size = FieldCount - 1;
-    for (int f = 0; f < count; ++f)
-        size += fields[f].size();
+    m_text.resize(0);
+    m_ends.clear();
+    m_checked.clear();
+}
+
+namespace {
+
+// The fields of a "/recip" line after its key, in their order.
+constexpr std::array<int, RecipientRows::FieldCount> kLineOrder = [] {
+    std::array<int, RecipientRows::FieldCount> order{};
+    order[0] = RecipientRows::FirstName;
+    order[1] = RecipientRows::Email;
+    order[2] = RecipientRows::Tick;
+    for (int k = 3; k <= 23; ++k)
+        order[size_t(k)] = RecipientRows::Opt1 + (k - 3); // the optional fields, then the stored one
+    order[24] = RecipientRows::Detail;
+    order[25] = RecipientRows::Status;
+    order[26] = RecipientRows::Surname;
+    order[27] = RecipientRows::Company;
+    return order;
+}();
+static_assert(RecipientRows::Stored == RecipientRows::Opt1 + 20, "the stored field follows the optional ones");
+
+} // namespace
+
+void RecipientRows::append(const QByteArrayView *fields, bool checked)
+{
+    qsizetype size = FieldCount - 1 + 1; // the TABs and the tick
+    for (int f = 0; f < FieldCount; ++f)
+        size += f == Tick ? 0 : fields[f].size();
     const qsizetype start = m_text.size();
     m_text.resize(start + size);
     char *d = m_text.data() + start;
-    for (int f = 0; f < FieldCount; ++f) {
-        if (f > 0)
+    for (int k = 0; k < FieldCount; ++k) {
+        if (k > 0)
             *d++ = '\t';
-        if (f >= count)
-            continue;
-        const char *s = fields[f].data();
-        for (qsizetype i = 0; i < fields[f].size(); ++i) {
-            const char c = s[i];
-            *d++ = c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+        const int f = kLineOrder[size_t(k)];
+        if (f == Tick) {
+            *d++ = checked ? '1' : '0';
+        } else if (!fields[f].isEmpty()) {
+            std::memcpy(d, fields[f].data(), size_t(fields[f].size()));
+            d += fields[f].size();
+        }
+    }
+    // Separators inside fields are rare: the row is looked at as a whole,
+    // and mended field by field only when it holds more than its own.
+    char *row = m_text.data() + start;
+    const QByteArrayView text(row, size);
+    if (TextScan::count(text, '\t') != FieldCount - 1 || TextScan::indexOfEither(text, 0, '\r', '\n') >= 0) {
+        d = row;
+        for (int k = 0; k < FieldCount; ++k) {
+            const int f = kLineOrder[size_t(k)];
+            const qsizetype n = f == Tick ? 1 : fields[f].size();
+            if (f != Tick)
+                TextScan::blankSeparators(d, n);
+            d += n + 1;
         }
     }
     m_ends.push_back(m_text.size());
     m_checked.push_back(checked);
 }
 
-void RecipientRows::appendJoined(QByteArrayView head, QByteArrayView tail, bool checked)
+void RecipientRows::appendText(QByteArrayView text, bool checked)
 {
-    const qsizetype start = m_text.size();
-    m_text.resize(start + head.size() + 1 + tail.size());
-    char *d = m_text.data() + start;
-    if (!head.isEmpty())
-        std::memcpy(d, head.data(), size_t(head.size()));
-    d[head.size()] = '\t';
-    if (!tail.isEmpty())
-        std::memcpy(d + head.size() + 1, tail.data(), size_t(tail.size()));
+    m_text.append(text.data(), text.size());
     m_ends.push_back(m_text.size());
     m_checked.push_back(checked);
 }
 
-bool RecipientRows::readsAs(QByteArrayView bytes, QLatin1StringView text)
-{
-    if (bytes.size() == text.size() && (text.isEmpty() || std::memcmp(bytes.data(), text.data(), size_t(text.size())) == 0))
-        return true;
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80)
-            return QString::fromUtf8(bytes) == text;
-    return false;
-}
 
 // ---------------------------------------------------------------------------
 // Helpers shared with the window, the command line and the tests
@@ -157,20 +181,15 @@ int percentOf(qint64 part, qint64 whole)
     return whole <= 0 ? 100 : int(std::clamp<qint64>(part * 100 / whole, 0, 100));
 }
 
-// Where the fields of a "/recip" line go: field k + 1 to slot k of the
-// record's row, the tick (field 4) to the slot past them, the key nowhere.
-constexpr int kTickSlot = RecipientRows::FieldCount;
+// Where the fields of a "/recip" line go: field k + 1 to slot k - 1 of the
+// row, the key nowhere.
 constexpr std::array<int, 29> kRecipientSlot = [] {
     std::array<int, 29> slot{};
     slot[0] = -1;
-    slot[1] = RecipientRows::FirstName;
-    slot[2] = RecipientRows::Email;
-    slot[3] = kTickSlot;
-    for (int k = 4; k < 29; ++k)
-        slot[size_t(k)] = k - 2;
+    for (int k = 1; k < 29; ++k)
+        slot[size_t(k)] = kLineOrder[size_t(k - 1)];
     return slot;
 }();
-static_assert(RecipientRows::Opt1 == 2 && RecipientRows::Company == 26, "fields 5 to 29 follow one another");
 
 class DocumentReader {
 public:
@@ -187,6 +206,8 @@ private:
         return m_version == 2 ? QString::fromUtf8(bytes) : MacRoman::decode(bytes);
     }
     void recipient(QByteArrayView line);
+    // A row to the hook, or else to the record.
+    void add(QByteArrayView *fields, bool checked);
     // A line with any other key; key in lower case, rest after the first TAB.
     void keyed(const QByteArray &key, QByteArrayView line, const QByteArray &rest);
 
@@ -248,46 +269,45 @@ DocumentFile::ReadResult DocumentReader::run()
 
 void DocumentReader::recipient(QByteArrayView line)
 {
-    RecipientRows &rows = m_record.rows;
-    if (m_version == 2) {
-        std::array<QByteArrayView, RecipientRows::FieldCount + 1> f{};
-        const int fields = TextScan::splitFields(line, '\t', kRecipientSlot, f.data());
-        const QByteArrayView tick = f[kTickSlot];
-        const bool ticked = RecipientRows::readsAs(tick, QLatin1StringView("")) ||
-                            RecipientRows::readsAs(tick, QLatin1StringView("1"));
-        if (fields == int(kRecipientSlot.size())) {
-            // Every field is there: those before and after the tick lie in
-            // the line just as a row holds them.
-            const QByteArrayView first = f[RecipientRows::FirstName];
-            const QByteArrayView email = f[RecipientRows::Email];
-            const QByteArrayView opt1 = f[RecipientRows::Opt1];
-            const QByteArrayView last = f[RecipientRows::Company];
-            rows.appendJoined(QByteArrayView(first.data(), email.data() + email.size()),
-                              QByteArrayView(opt1.data(), last.data() + last.size()), ticked);
-        } else {
-            rows.append(f.data(), RecipientRows::FieldCount, ticked);
+    std::array<QByteArrayView, RecipientRows::FieldCount> f{};
+    if (m_version != 2) {
+        // Older files hold Mac Roman text.
+        std::array<QByteArrayView, RecipientRows::FieldCount> raw{};
+        TextScan::splitFields(line, '\t', kRecipientSlot, raw.data());
+        std::array<QByteArray, RecipientRows::FieldCount> decoded;
+        for (int k = 0; k < RecipientRows::FieldCount; ++k) {
+            if (!raw[size_t(k)].isEmpty())
+                decoded[size_t(k)] = MacRoman::decode(raw[size_t(k)].toByteArray()).toUtf8();
+            f[size_t(k)] = decoded[size_t(k)];
         }
+        const QByteArray &tick = decoded[RecipientRows::Tick];
+        add(f.data(), tick.isEmpty() || tick == "1");
         return;
     }
-    // Older files hold Mac Roman text.
-    std::array<QByteArrayView, 29> f{};
-    std::array<int, 29> same;
-    for (int k = 0; k < 29; ++k)
-        same[size_t(k)] = k;
-    TextScan::splitFields(line, '\t', same, f.data());
-    auto field = [&](int k) {
-        const QByteArrayView v = f[size_t(k - 1)];
-        return v.isEmpty() ? QString() : MacRoman::decode(v.toByteArray());
-    };
-    std::array<QByteArray, RecipientRows::FieldCount> utf8;
-    for (int k = 2; k <= 29; ++k)
-        if (k != 4)
-            utf8[size_t(kRecipientSlot[size_t(k - 1)])] = field(k).toUtf8();
-    std::array<QByteArrayView, RecipientRows::FieldCount> views;
-    for (size_t i = 0; i < views.size(); ++i)
-        views[i] = utf8[i];
-    const QString tick = field(4);
-    rows.append(views.data(), RecipientRows::FieldCount, tick.isEmpty() || tick == QLatin1String("1"));
+    const int fields = TextScan::splitFields(line, '\t', kRecipientSlot, f.data());
+    const QByteArrayView tick = f[RecipientRows::Tick];
+    const bool plainTick = tick == "1" || tick == "0";
+    const bool ticked = plainTick ? tick == "1"
+                                  : RecipientRows::readsAs(tick, QLatin1StringView("")) ||
+                                        RecipientRows::readsAs(tick, QLatin1StringView("1"));
+    // Ours hold every field and a tick of 1 or 0: the rest of the line is
+    // the row as it is kept.
+    const QByteArrayView last = f[kLineOrder.back()];
+    if (!m_hooks.row && fields == int(kRecipientSlot.size()) && plainTick && line[6] == '\t' &&
+        last.data() + last.size() == line.data() + line.size())
+        m_record.rows.appendText(line.sliced(7), ticked);
+    else
+        add(f.data(), ticked);
+}
+
+void DocumentReader::add(QByteArrayView *fields, bool checked)
+{
+    if (m_hooks.row) {
+        fields[RecipientRows::Tick] = QByteArrayView();
+        m_hooks.row(fields, checked);
+    } else {
+        m_record.rows.append(fields, checked);
+    }
 }
 
 void DocumentReader::keyed(const QByteArray &key, QByteArrayView line, const QByteArray &rest)
@@ -404,7 +424,9 @@ void DocumentReader::keyed(const QByteArray &key, QByteArrayView line, const QBy
         r.recipients = index();
         // Room for the rows; a silly value cannot exceed the input.
         const qint64 hint = std::clamp<qint64>(r.recipients, 0, m_total / 8);
-        if (r.rows.isEmpty() && hint > 0)
+        if (m_hooks.expectedRows)
+            m_hooks.expectedRows(hint);
+        else if (r.rows.isEmpty() && hint > 0)
             r.rows.reserve(int(std::min<qint64>(hint, INT_MAX)), m_total);
     } else if (key == "lines") {
         r.lines = int(std::clamp<qint64>(index(), 0, INT_MAX));
@@ -538,22 +560,28 @@ bool DocumentFile::write(const DocumentRecord &r, QIODevice &out, const WriteHoo
         }
     }
 
-    const RecipientRows &rows = r.rows;
-    if (!rows.isEmpty()) {
+    auto writeRow = [&](const RecipientRows &rows, int i) {
+        w.append("/recip\t");
+        w.append(rows.text(i));
+        w.end();
+    };
+    RecipientRows more;
+    auto fetch = [&] {
+        more.clear();
+        if (hooks.moreRows)
+            hooks.moreRows(more);
+        return !more.isEmpty();
+    };
+    bool haveMore = fetch();
+    if (!r.rows.isEmpty() || haveMore) {
         starting(Part::Recipients);
-        const int count = rows.size();
-        for (int i = 0; i < count; ++i) {
-            // The tick goes between the address and the first optional field.
-            const QByteArrayView row = rows.text(i);
-            const qsizetype email = TextScan::indexOf(row, 0, '\t') + 1;
-            const qsizetype opt1 = TextScan::indexOf(row, email, '\t');
-            w.append("/recip\t");
-            w.append(row.first(opt1));
-            w.append(rows.checked(i) ? QByteArrayView("\t1") : QByteArrayView("\t0"));
-            w.append(row.sliced(opt1));
-            w.end();
-            step(i + 1, count);
+        for (int i = 0; i < r.rows.size(); ++i) {
+            writeRow(r.rows, i);
+            step(i + 1, r.rows.size());
         }
+        for (; haveMore; haveMore = fetch())
+            for (int i = 0; i < more.size(); ++i)
+                writeRow(more, i);
     }
 
     if (!r.attachments.isEmpty()) {

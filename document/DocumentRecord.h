@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TextScan.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QColor>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -18,38 +21,42 @@
 namespace qlm {
 
 // The recipient rows of a document file. A million of them are common, so
-// a row is kept as its fields joined by TAB in one block of UTF-8 text,
-// plus its tick: no allocation per row or field.
+// a row is kept as its fields joined by TAB in one block of UTF-8 text, as
+// a "/recip" line holds them after its key: no allocation per row or field.
 class RecipientRows {
 public:
-    // The fields of a row, in the order a "/recip" line holds them (the
-    // tick, the line's third field, is kept apart).
+    // A row's fields, numbered as the recipient list numbers its columns;
+    // the tick, "1" or "0" as checked() says, takes the place of the check
+    // box column. A line holds them in another order.
     enum Field {
-        FirstName = 0,
-        Email = 1,
-        Opt1 = 2, // to Opt20 = 21
-        Stored = 22,
-        Detail = 23,
-        Status = 24,
-        Surname = 25,
+        Tick = 0,
+        FirstName = 1,
+        Surname = 2,
+        Email = 3,
+        Opt1 = 4, // to Opt20 = 23
+        Stored = 24,
+        Status = 25,
         Company = 26,
-        FieldCount = 27
+        Detail = 27,
+        FieldCount = 28
     };
 
     int size() const { return int(m_ends.size()); }
     bool isEmpty() const { return m_ends.empty(); }
     void reserve(int rows, qsizetype textBytes);
+    // No rows; the room they took stays for the next ones.
+    void clear();
     // Bytes of the rows' text, TABs included.
     qsizetype textSize() const { return m_text.size(); }
 
-    // A row of count fields (the rest empty, any past FieldCount dropped).
-    // TAB, CR and LF inside a field become blanks.
-    void append(const QByteArrayView *fields, int count, bool checked);
-    // A row whose text is head, a TAB and tail: together exactly FieldCount
-    // fields joined by TAB, with no line end, as a reader finds them.
-    void appendJoined(QByteArrayView head, QByteArrayView tail, bool checked);
+    // A row of FieldCount fields; the tick is made from checked. TAB, CR and
+    // LF inside a field become blanks.
+    void append(const QByteArrayView *fields, bool checked);
+    // A row as it is to be kept: its fields in the order of a line, joined
+    // by TAB, no line end, the tick as checked says.
+    void appendText(QByteArrayView text, bool checked);
 
-    // The row's fields joined by TAB.
+    // The row's fields joined by TAB, in the order of a line.
     QByteArrayView text(int row) const
     {
         const qsizetype start = row == 0 ? 0 : m_ends[size_t(row - 1)];
@@ -59,7 +66,12 @@ public:
 
     // Whether UTF-8 bytes read as the ASCII text, as QString::fromUtf8
     // reads them (it drops a leading BOM).
-    static bool readsAs(QByteArrayView bytes, QLatin1StringView text);
+    static bool readsAs(QByteArrayView bytes, QLatin1StringView text)
+    {
+        if (bytes.size() == text.size() && (text.isEmpty() || std::memcmp(bytes.data(), text.data(), size_t(text.size())) == 0))
+            return true;
+        return !bytes.isEmpty() && !TextScan::isAscii(bytes) && QString::fromUtf8(bytes) == text;
+    }
 
     friend bool operator==(const RecipientRows &a, const RecipientRows &b)
     {
@@ -143,6 +155,12 @@ struct ReadHooks {
     std::function<bool()> cancelled;
     // Each "/file" line once it is read; false ends the reading after it.
     std::function<bool(const DocumentRecord::Attachment &)> attachment;
+    // The rows the file says it holds ("Recipients"), bounded by its size.
+    std::function<void(qint64 rows)> expectedRows;
+    // Each recipient row as it is read, its FieldCount fields numbered as
+    // RecipientRows::Field says (the tick empty: checked tells it), instead
+    // of the record: a million rows are never held twice.
+    std::function<void(const QByteArrayView *fields, bool checked)> row;
 };
 
 struct ReadResult {
@@ -166,6 +184,10 @@ struct WriteHooks {
     std::function<void(Part)> starting;
     // The share of the part written, 0 to 100, each time it changes.
     std::function<void(int percent)> progress;
+    // More recipient rows, written after the record's own: each call fills
+    // the empty batch with the next ones, until it leaves it empty. The
+    // rows need not all be held at once.
+    std::function<void(RecipientRows &batch)> moreRows;
 };
 
 // Writes the record in the current version. False when the device refused

@@ -116,6 +116,53 @@ inline qsizetype indexOfEither(QByteArrayView s, qsizetype from, char a, char b)
 
 inline qsizetype indexOf(QByteArrayView s, qsizetype from, char c) { return indexOfEither(s, from, c, c); }
 
+// Makes every TAB, CR and LF of the n bytes a blank: text that must stay
+// one field of one line.
+inline void blankSeparators(char *p, qsizetype n)
+{
+    using namespace detail;
+    qsizetype i = 0;
+    if constexpr (kBlock > 0) {
+        for (; n - i >= kBlock; i += kBlock)
+            if (blockMatches(p + i, '\t', '\r') | blockMatches(p + i, '\n', '\n'))
+                break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\t' || p[i] == '\r' || p[i] == '\n')
+            p[i] = ' ';
+}
+
+// How many bytes of s are c.
+inline qsizetype count(QByteArrayView s, char c)
+{
+    const char *p = s.data();
+    const char *end = p + s.size();
+    qsizetype n = 0;
+#if defined(__SSE2__)
+    // Each match takes one from a byte counter (a match compares as -1);
+    // the counters are summed before any of them can wrap.
+    const __m128i want = _mm_set1_epi8(c);
+    auto sum = [](__m128i counts) {
+        const __m128i halves = _mm_sad_epu8(counts, _mm_setzero_si128());
+        return qsizetype(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
+    };
+    __m128i counts = _mm_setzero_si128();
+    int blocks = 0;
+    for (; end - p >= 16; p += 16) {
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), want));
+        if (++blocks == 255) {
+            n += sum(counts);
+            counts = _mm_setzero_si128();
+            blocks = 0;
+        }
+    }
+    n += sum(counts);
+#endif
+    for (; p < end; ++p)
+        n += *p == c;
+    return n;
+}
+
 // Splits text at sep into fields in one pass: field k goes to out[slot[k]],
 // or nowhere when slot[k] is negative. The last field ends at the next sep;
 // fields past the end of the text leave their slots as they are. Returns
@@ -259,13 +306,9 @@ public:
     // blanks.
     void appendField(QByteArrayView bytes)
     {
-        char *d = room(bytes.size());
-        const char *s = bytes.data();
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const char c = s[i];
-            d[i] = c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
-        }
-        m_size += bytes.size();
+        char *d = m_data + m_size;
+        append(bytes);
+        blankSeparators(d, bytes.size());
     }
     void tab() { append('\t'); }
     void end()

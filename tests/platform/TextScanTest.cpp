@@ -70,6 +70,21 @@ TEST(TextScan, AsciiPrefixAndIsAsciiFindEveryHighByte)
     }
 }
 
+// Separators in every position of every length to a few blocks.
+TEST(TextScan, CountsEveryOccurrence)
+{
+    for (int n = 0; n <= 40; ++n) {
+        QByteArray bytes(n, 'a');
+        for (int i = 0; i < n; ++i)
+            bytes[i] = i % 3 == 0 ? '\t' : i % 2 ? '\xc9' : 'a';
+        EXPECT_EQ(TextScan::count(bytes, '\t'), (n + 2) / 3) << n;
+        EXPECT_EQ(TextScan::count(bytes, 'x'), 0) << n;
+    }
+    // More matches than a byte counter holds.
+    const QByteArray tabs(16 * 600 + 5, '\t');
+    EXPECT_EQ(TextScan::count(tabs, '\t'), tabs.size());
+}
+
 TEST(TextScan, SplitFieldsFillsTheirSlotsAndCountsThem)
 {
     // Field 0 to slot 1, field 1 nowhere, field 2 to slot 0, field 3 to slot 2.
