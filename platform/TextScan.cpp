@@ -9,42 +9,6 @@ LineReader::LineReader(QIODevice &in, qsizetype blockSize) : m_in(&in), m_blockS
 
 LineReader::LineReader(QByteArrayView bytes) : m_data(bytes.data()), m_size(bytes.size()), m_eof(true) {}
 
-bool LineReader::next(QByteArrayView &line)
-{
-    for (;;) {
-        if (m_skipLF && m_pos < m_size) {
-            if (m_data[m_pos] == '\n')
-                ++m_pos;
-            m_skipLF = false;
-            m_scan = m_pos;
-        }
-        if (!m_skipLF) {
-            const char *end = m_data + m_size;
-            const char *hit = findEither(m_data + qMax(m_scan, m_pos), end, '\r', '\n');
-            if (hit != end) {
-                const qsizetype i = hit - m_data;
-                line = QByteArrayView(m_data + m_pos, i - m_pos);
-                m_skipLF = *hit == '\r';
-                m_pos = i + 1;
-                m_scan = m_pos;
-                m_consumed += line.size() + 1;
-                return true;
-            }
-            m_scan = m_size;
-        }
-        if (m_eof) {
-            m_skipLF = false;
-            if (m_pos >= m_size)
-                return false;
-            line = QByteArrayView(m_data + m_pos, m_size - m_pos);
-            m_consumed += line.size();
-            m_pos = m_size;
-            return true;
-        }
-        refill();
-    }
-}
-
 void LineReader::refill()
 {
     // Keep the unfinished line and read the next block behind it.
