@@ -1,7 +1,7 @@
 #include "content/ConditionalStatements_v3.h"
 
-#include "content/TextScan.h"
 #include "content/TorvaneWrapingLib_v3.h"
+#include "platform/TextScan.h"
 
 #include <QDate>
 #include <QVarLengthArray>

@@ -1,8 +1,8 @@
 #include "content/MergeTags.h"
 
-#include "content/TextScan.h"
 #include "content/MailRules.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextScan.h"
 
 #include <limits>
 #include <optional>

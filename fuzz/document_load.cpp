@@ -1,62 +1,31 @@
-// libFuzzer entry for the document reader: any bytes, read as a document
-// file into a new window, must load what they can without a crash or a hang.
-#include "app/Main.h"
-#include "controls/NullPresenter.h"
-#include "document/Dlg_Mail.h"
-#include "platform/SecretStore.h"
+// libFuzzer entry for the document reader: any bytes must read as what
+// they can without a crash or a hang, and what they read as must write out
+// as a file that reads back the same.
+#include "document/DocumentRecord.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-namespace {
-
-struct World {
-    int argc = 1;
-    char name[8] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
-    QTemporaryDir home;
-    qlm::NullPresenter presenter;
-    std::unique_ptr<qlm::Main> main;
-    QString file;
-};
-
-World *world = nullptr;
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    world = new World;
-    qputenv("HOME", world->home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (world->home.path() + QStringLiteral("/.config")).toUtf8());
-    world->main = std::make_unique<qlm::Main>(world->presenter);
-    world->main->applicationFolder = world->home.path();
-    world->main->shell = [](const QString &) { return qlm::ShellResult{}; };
-    world->main->setSecretStore(std::make_unique<qlm::MemorySecretStore>());
-    world->main->Open();
-    world->file = world->home.path() + QStringLiteral("/input.qlm");
-    return 0;
-}
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QFile f(world->file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return 0;
-    f.write(reinterpret_cast<const char *>(data), qint64(size));
-    f.close();
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qlm::DocumentRecord record = qlm::DocumentFile::parse(bytes).record;
 
-    auto doc = std::make_unique<qlm::Dlg_Mail>(*world->main);
-    world->main->MailDlg = doc.get();
-    doc->Document_OpenWindow();
-    doc->Mailfile = world->file;
-    doc->Document_Load();
-    doc->Close();
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    if (!qlm::DocumentFile::write(record, out))
+        std::abort();
+    // The writer's own file is in the current version: read and written
+    // again it must come out byte for byte the same.
+    QByteArray again;
+    QBuffer out2(&again);
+    out2.open(QIODevice::WriteOnly);
+    qlm::DocumentFile::write(qlm::DocumentFile::parse(written).record, out2);
+    if (again != written)
+        std::abort();
     return 0;
 }
