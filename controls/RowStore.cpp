@@ -1,5 +1,7 @@
 #include "controls/RowStore.h"
 
+#include "platform/TextScan.h"
+
 #include <QChar>
 #include <QVarLengthArray>
 
@@ -23,52 +25,8 @@ namespace qlm {
 // bytes this way, row included, against ~1.1 KB as a QStringList of its cells.
 namespace {
 
-// --- Byte scanners. Self-contained, so that shared ones can take their
-// place without touching the rest of the file.
-
-// How many bytes from the start are plain ASCII, looked at a word at a time.
-qsizetype asciiPrefix(const uchar *p, qsizetype n)
-{
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
-            break;
-    }
-    while (i < n && p[i] < 0x80)
-        ++i;
-    return i;
-}
-
-// Whether all n bytes are plain ASCII. Short cells are the rule, so the
-// last word is read overlapping the one before rather than byte by byte.
-bool isAscii(const uchar *p, qsizetype n)
-{
-    if (n >= 8) {
-        quint64 any = 0;
-        quint64 word;
-        for (qsizetype i = 0; i + 8 <= n; i += 8) {
-            std::memcpy(&word, p + i, 8);
-            any |= word;
-        }
-        std::memcpy(&word, p + n - 8, 8);
-        return !((any | word) & 0x8080808080808080ull);
-    }
-    if (n >= 4) {
-        quint32 a;
-        quint32 b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        return !((a | b) & 0x80808080u);
-    }
-    uchar any = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        any |= p[i];
-    return !(any & 0x80);
-}
-
-// --- End of the byte scanners.
+using TextScan::asciiPrefix;
+using TextScan::isAscii;
 
 int varintSize(quint64 v)
 {
