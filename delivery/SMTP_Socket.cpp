@@ -18,7 +18,7 @@ const QByteArray CRLF = "\r\n";
 // A value that goes on a command line: no CR or LF from data.
 QString commandSafe(const QString &value) { return Send_Message::headerSafe(value); }
 
-// The run's "*" locks on the list rows, through the document's handler.
+// The run's "*" locks on the list rows, through the run's interface.
 class HandlerLocks : public RecipientCursor::Locks {
 public:
     explicit HandlerLocks(cInterfaceHandler &handler) : m_handler(handler) {}

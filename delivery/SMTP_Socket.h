@@ -30,7 +30,7 @@ QSslConfiguration mailTlsConfiguration(const QString &extraCAFile);
 
 // One SMTP connection of a run. It works through its own recipient lines,
 // session after session (greeting, optional TLS, authentication, envelope,
-// data, QUIT), marks recipients through the document's interface handler and
+// data, QUIT), marks recipients through the run's interface (cInterfaceHandler) and
 // runs the message writer on the server's go-ahead. A drop or a time-out
 // never leaves it at its old stage: it reconnects with a fresh session and
 // resumes at the first line whose message was not confirmed.

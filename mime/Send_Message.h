@@ -38,9 +38,9 @@ public:
     virtual QString newMessageId() = 0;
     // One line of the connection log.
     virtual void log(const QString &text) = 0;
-    // The document's status line, normal kind.
+    // The run's status line, normal kind.
     virtual void statusMessage(const QString &text) = 0;
-    // The document shows the message being sent (preview on delivery).
+    // The run shows the message being sent (preview on delivery).
     virtual void previewMessage() = 0;
     // Restarts the response timer with this time-out; attachment data gets
     // longer than commands.
