@@ -30,6 +30,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     // Sorts as a click on the list's heading does, ending in the given order.
+    // Column -1 sorts nothing: QTableView::setSortingEnabled sorts at once by
+    // the header's indicator, so a window that must not sort on opening sets
+    // the indicator to -1 first.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The icon shown for a row picture; null for none or an unknown code, and
