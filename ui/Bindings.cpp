@@ -56,6 +56,8 @@ template <class Edit> void bindMultiLine(TextField &field, Edit &edit)
     auto pushing = std::make_shared<bool>(false);
 
     const auto show = [&field, &edit, pushing] {
+        if (*pushing)
+            return;
         const QString text = toWidgetText(field.text());
         if (edit.toPlainText() == text)
             return;
@@ -93,6 +95,9 @@ template <class Edit> void bindMultiLine(TextField &field, Edit &edit)
         const int start = int(head);
         const int removed = int(before.size() - head - tail);
         const QString inserted = toModelText(after.mid(head, after.size() - head - tail));
+        // The model moves its own caret through the edit; the widget's caret
+        // is where the user left it, and it is the one that counts.
+        *pushing = true;
         if (auto *styled = qobject_cast<StyledTextField *>(&field)) {
             styled->replaceText(start, removed, inserted);
         } else {
@@ -100,9 +105,14 @@ template <class Edit> void bindMultiLine(TextField &field, Edit &edit)
             text.replace(start, removed, inserted);
             field.setText(text);
         }
+        const QTextCursor c = edit.textCursor();
+        field.setSelection(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+        *pushing = false;
     });
 
     const auto showSelection = [&field, &edit, pushing] {
+        if (*pushing)
+            return;
         QTextCursor c = edit.textCursor();
         if (c.selectionStart() == field.selStart() && c.selectionEnd() == field.selStart() + field.selLength())
             return;
@@ -165,6 +175,7 @@ void bind(TextField &field, QLineEdit &edit)
 {
     bindCommon(field, edit);
     watchFocus(field, edit);
+    auto typing = std::make_shared<bool>(false);
     const auto show = [&field, &edit] {
         if (edit.text() != field.text())
             edit.setText(field.text());
@@ -172,9 +183,23 @@ void bind(TextField &field, QLineEdit &edit)
     };
     show();
     QObject::connect(&field, &Control::changed, &edit, show);
-    QObject::connect(&edit, &QLineEdit::textEdited, &field, [&field](const QString &text) { field.setText(text); });
+    const auto takeSelection = [&field, &edit] {
+        if (edit.hasSelectedText())
+            field.setSelection(edit.selectionStart(), int(edit.selectedText().size()));
+        else
+            field.setSelection(edit.cursorPosition(), 0);
+    };
+    QObject::connect(&edit, &QLineEdit::textEdited, &field, [&field, typing, takeSelection](const QString &text) {
+        // The caret the model works out for the new text must not move the user's.
+        *typing = true;
+        field.setText(text);
+        takeSelection();
+        *typing = false;
+    });
 
-    const auto showSelection = [&field, &edit] {
+    const auto showSelection = [&field, &edit, typing] {
+        if (*typing)
+            return;
         const int start = edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
         if (start == field.selStart() && int(edit.selectedText().size()) == field.selLength())
             return;
@@ -184,12 +209,6 @@ void bind(TextField &field, QLineEdit &edit)
             edit.setCursorPosition(field.selStart());
     };
     QObject::connect(&field, &TextField::selectionChanged, &edit, showSelection);
-    const auto takeSelection = [&field, &edit] {
-        if (edit.hasSelectedText())
-            field.setSelection(edit.selectionStart(), int(edit.selectedText().size()));
-        else
-            field.setSelection(edit.cursorPosition(), 0);
-    };
     QObject::connect(&edit, &QLineEdit::cursorPositionChanged, &field, takeSelection);
     QObject::connect(&edit, &QLineEdit::selectionChanged, &field, takeSelection);
 }
