@@ -75,9 +75,18 @@ QLabel *modelCaption(const QString &text, StaticText &model, QWidget *field, QWi
     return label;
 }
 
+// A form row that goes, spacing and all, while its model is hidden.
+template <class Field> void followRow(QFormLayout *form, Control &model, Field *field)
+{
+    const auto follow = [form, field, &model] { form->setRowVisible(field, model.visible()); };
+    follow();
+    QObject::connect(&model, &Control::visibleChanged, form, follow);
+}
+
 void addRow(QFormLayout *form, const QString &text, Control &model, QWidget *field, QWidget *parent)
 {
     form->addRow(caption(text, model, field, parent), field);
+    followRow(form, model, field);
 }
 
 QHBoxLayout *row(std::initializer_list<QWidget *> widgets, bool stretchAtEnd = true)
@@ -253,6 +262,7 @@ QWidget *DocumentWindow::buildOptionsPage()
     popRow->addWidget(pop, 1);
     popRow->addWidget(popSsl);
     af->addRow(caption(QStringLiteral("Server POP:"), d.ED_POPHostAddress, pop, account), popRow);
+    followRow(af, d.ED_POPHostAddress, popRow);
     addRow(af, QStringLiteral("Utente:"), d.ED_POPAccountID, bound<QLineEdit>(d.ED_POPAccountID, account), account);
     auto *password = bound<QLineEdit>(d.ED_POPPassword, account);
     password->setEchoMode(QLineEdit::Password);
@@ -280,6 +290,7 @@ QWidget *DocumentWindow::buildOptionsPage()
     // Delivery.
     auto *delivery = new QGroupBox(QStringLiteral("Spedizione"), page);
     auto *df = new QFormLayout(delivery);
+    df->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     addRow(df, QStringLiteral("Connessioni:"), d.Popup_Connections, bound<QComboBox>(d.Popup_Connections, delivery),
            delivery);
     df->addRow(QString(), bound<QCheckBox>(d.CheckCustom, delivery));
@@ -288,7 +299,9 @@ QWidget *DocumentWindow::buildOptionsPage()
     df->addRow(modelCaption(QStringLiteral("Pausa tra i gruppi:"), d.ST_Interval, interval, delivery), interval);
     addRow(df, QStringLiteral("Codifica degli allegati:"), d.PopUp_Encoding, bound<QComboBox>(d.PopUp_Encoding, delivery),
            delivery);
-    df->addRow(QString(), bound<QCheckBox>(d.CK_TestMode, delivery));
+    auto *testMode = bound<QCheckBox>(d.CK_TestMode, delivery);
+    df->addRow(QString(), testMode);
+    followRow(df, d.CK_TestMode, testMode);
     df->addRow(QString(), bound<QCheckBox>(d.CheckLogOutput, delivery));
     grid->addWidget(delivery, 1, 0, 1, 2);
 
@@ -344,11 +357,18 @@ QWidget *DocumentWindow::buildFooter()
     auto *progress = bound<QProgressBar>(d.SMTP_ProgressBar, footer);
     progress->setAccessibleName(QStringLiteral("Avanzamento"));
     progress->setMaximumWidth(220);
-    auto *send = bound<QPushButton>(d.PushSendCancel, footer);
-    send->setDefault(false);
+    // The document shows its run commands as the two toolbar items, enabled
+    // in turn, and keeps the single toggle button hidden; both are here, and
+    // the models say which shows.
+    auto *toggle = bound<QPushButton>(d.PushSendCancel, footer);
+    auto *send = bound<QPushButton>(d.ToolbarItem_Send, footer);
+    auto *cancel = bound<QPushButton>(d.ToolbarItem_Cancel, footer);
+    cancel->setAccessibleName(QStringLiteral("Annulla la spedizione"));
     h->addWidget(status, 1);
     h->addWidget(progress);
+    h->addWidget(toggle);
     h->addWidget(send);
+    h->addWidget(cancel);
     return footer;
 }
 
