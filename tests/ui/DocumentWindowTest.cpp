@@ -96,9 +96,15 @@ TEST_F(DocumentWindowTest, EveryNewDocumentGetsAWindowThatGoesWithIt)
     EXPECT_EQ(window->document(), main->MailDlg.data());
     EXPECT_EQ(shown.viewOf(window->document()), window.data());
 
+    Dlg_Mail *opened = openFixture();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.windows().size() == 2; }, 2000));
+    EXPECT_EQ(windows.windowOf(opened)->findChild<QLineEdit *>(QStringLiteral("ED_Subject"))->text(),
+              QStringLiteral("Ciao [Nome]"));
+
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
-    EXPECT_TRUE(windows.windows().isEmpty());
+    EXPECT_EQ(windows.windows().size(), 1);
 }
 
 TEST(QtPresenter, FileKindsBecomeNameFilters)
