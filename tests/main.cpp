@@ -5,7 +5,7 @@
 
 #include "app/GuardedApplication.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 int main(int argc, char **argv)
@@ -22,7 +22,12 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QLM_TEST_PRIVATE_KEYRING"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
 
-    qlm::GuardedApplication<QCoreApplication> app(argc, argv);
+    // One application for every test: the window tests need widgets, and the
+    // rest must pass under the application the desktop program runs. With no
+    // platform chosen, nothing is drawn on a screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qlm::GuardedApplication<QApplication> app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

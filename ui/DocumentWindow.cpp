@@ -1,0 +1,471 @@
+#include "ui/DocumentWindow.h"
+
+#include "app/Main.h"
+#include "document/Dlg_Mail.h"
+#include "ui/Bindings.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace qlm {
+
+namespace {
+
+template <class W, class M> W *bound(M &model, QWidget *parent)
+{
+    auto *w = new W(parent);
+    ui::bind(model, *w);
+    return w;
+}
+
+QString withoutColon(QString text)
+{
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
+// A caption for a field: the field takes its text as accessible name, and
+// the caption comes and goes, and greys, with the field's model.
+QLabel *caption(const QString &text, Control &model, QWidget *field, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(field);
+    field->setAccessibleName(withoutColon(text));
+    const auto follow = [&model, label] {
+        label->setEnabled(model.enabled());
+        if (!model.visible())
+            label->hide();
+        else if (label->isHidden() && label->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            label->show();
+    };
+    follow();
+    QObject::connect(&model, &Control::enabledChanged, label, follow);
+    QObject::connect(&model, &Control::visibleChanged, label, follow);
+    return label;
+}
+
+// A caption that is a model of its own (it greys by its own rule) but holds
+// no text: the view gives the words.
+QLabel *modelCaption(const QString &text, StaticText &model, QWidget *field, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(field);
+    field->setAccessibleName(withoutColon(text));
+    ui::bindCommon(model, *label);
+    label->setAccessibleName(withoutColon(text));
+    return label;
+}
+
+// A form row that goes, spacing and all, while its model is hidden.
+template <class Field> void followRow(QFormLayout *form, Control &model, Field *field)
+{
+    const auto follow = [form, field, &model] { form->setRowVisible(field, model.visible()); };
+    follow();
+    QObject::connect(&model, &Control::visibleChanged, form, follow);
+}
+
+void addRow(QFormLayout *form, const QString &text, Control &model, QWidget *field, QWidget *parent)
+{
+    form->addRow(caption(text, model, field, parent), field);
+    followRow(form, model, field);
+}
+
+QHBoxLayout *row(std::initializer_list<QWidget *> widgets, bool stretchAtEnd = true)
+{
+    auto *h = new QHBoxLayout;
+    for (QWidget *w : widgets)
+        h->addWidget(w);
+    if (stretchAtEnd)
+        h->addStretch();
+    return h;
+}
+
+} // namespace
+
+DocumentWindow::DocumentWindow(Dlg_Mail &doc, QWidget *parent) : QMainWindow(parent), m_doc(&doc)
+{
+    setObjectName(QStringLiteral("Dlg_Mail"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    m_pages = new QTabWidget(central);
+    m_pages->addTab(buildMessagePage(), QString());
+    m_pages->addTab(buildRecipientsPage(), QString());
+    m_pages->addTab(buildOptionsPage(), QString());
+    m_pages->addTab(buildPreviewPage(), QString());
+    m_pages->addTab(buildDeliveryPage(), QString());
+    ui::bind(doc.TabPanel1, *m_pages);
+    column->addWidget(m_pages, 1);
+    column->addWidget(buildFooter());
+    setCentralWidget(central);
+    buildMenus();
+
+    if (doc.width > 0 && doc.height > 0)
+        resize(doc.width, doc.height);
+    else
+        resize(820, 640);
+    if (doc.left > 0 || doc.top > 0)
+        move(doc.left, doc.top);
+
+    connect(&doc, &WindowModel::titleChanged, this, &DocumentWindow::refreshTitle);
+    // Any change a control shows may have changed the document.
+    for (Control *c : doc.findChildren<Control *>(QString(), Qt::FindDirectChildrenOnly))
+        connect(c, &Control::changed, this, &DocumentWindow::refreshTitle);
+    connect(&doc.main(), &Main::menusNeedUpdate, this, &DocumentWindow::refreshMenus);
+    connect(&doc, &Dlg_Mail::bringToFront, this, [this] {
+        show();
+        raise();
+        activateWindow();
+    });
+    connect(&doc, &QObject::destroyed, this, &QObject::deleteLater);
+    refreshTitle();
+    refreshMenus();
+}
+
+QWidget *DocumentWindow::buildMessagePage()
+{
+    Dlg_Mail &d = *m_doc;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+
+    auto *subject = bound<QLineEdit>(d.ED_Subject, page);
+    auto *prefixes = bound<QComboBox>(d.Menu_Subject, page);
+    prefixes->setAccessibleName(QStringLiteral("Prefissi dell'oggetto"));
+    auto *subjectRow = new QHBoxLayout;
+    subjectRow->addWidget(subject, 1);
+    subjectRow->addWidget(prefixes);
+    auto *subjectLabel = caption(QStringLiteral("Oggetto:"), d.ED_Subject, subject, page);
+    form->addRow(subjectLabel, subjectRow);
+
+    auto *format = bound<QComboBox>(d.PopupFormat, page);
+    auto *tags = bound<QComboBox>(d.PopupTags, page);
+    tags->setAccessibleName(QStringLiteral("Inserisci tag"));
+    auto *conditional = bound<QPushButton>(d.PushConditional, page);
+    if (d.PushConditional.caption().isEmpty())
+        conditional->setText(QStringLiteral("Condizione..."));
+    conditional->setAccessibleName(QStringLiteral("Condizione"));
+    auto *encoding = bound<QLabel>(d.ST_CurrentEncoding, page);
+    encoding->setAccessibleName(QStringLiteral("Codifica"));
+    auto *formatRow = new QHBoxLayout;
+    formatRow->addWidget(format);
+    formatRow->addWidget(caption(QStringLiteral("Tag:"), d.PopupTags, tags, page));
+    formatRow->addWidget(tags);
+    formatRow->addWidget(conditional);
+    formatRow->addStretch();
+    formatRow->addWidget(new QLabel(QStringLiteral("Codifica:"), page));
+    formatRow->addWidget(encoding);
+    form->addRow(caption(QStringLiteral("Formato:"), d.PopupFormat, format, page), formatRow);
+    column->addLayout(form);
+
+    auto *body = bound<QTextEdit>(d.ED_Body, page);
+    body->setAccessibleName(QStringLiteral("Messaggio"));
+    column->addWidget(body, 3);
+
+    auto *signature = bound<QPlainTextEdit>(d.ED_Signature, page);
+    column->addWidget(caption(QStringLiteral("Firma:"), d.ED_Signature, signature, page));
+    column->addWidget(signature, 1);
+
+    auto *attachments = bound<QLabel>(d.ST_EnclosuresCount, page);
+    auto *remove = bound<QPushButton>(d.Push_RemoveAttachment, page);
+    auto *attachmentRow = row({new QLabel(QStringLiteral("Allegati:"), page), attachments});
+    attachmentRow->addWidget(remove);
+    column->addLayout(attachmentRow);
+    return page;
+}
+
+QWidget *DocumentWindow::buildRecipientsPage()
+{
+    Dlg_Mail &d = *m_doc;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+
+    auto *lists = bound<QComboBox>(d.Popup_Mailists, page);
+    auto *update = bound<QPushButton>(d.Push_UpdateAddrList, page);
+    auto *count = bound<QLabel>(d.ST_UserCount, page);
+    auto *selected = bound<QLabel>(d.ST_UserSelected, page);
+    auto *top = new QHBoxLayout;
+    top->addWidget(caption(QStringLiteral("Lista:"), d.Popup_Mailists, lists, page));
+    top->addWidget(lists);
+    top->addWidget(update);
+    top->addStretch();
+    top->addWidget(count);
+    top->addWidget(selected);
+    column->addLayout(top);
+
+    m_recipients = new QTableView(page);
+    m_recipients->setObjectName(d.LB_AddrList.name());
+    m_recipients->setAccessibleName(QStringLiteral("Destinatari"));
+    m_recipients->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_recipients->verticalHeader()->setDefaultSectionSize(m_recipients->fontMetrics().height() + 6);
+    // RecipientTableModel: not merged yet; the table stays empty until it is set here.
+    ui::bindCommon(d.LB_AddrList, *m_recipients);
+    column->addWidget(m_recipients, 1);
+    return page;
+}
+
+QWidget *DocumentWindow::buildOptionsPage()
+{
+    Dlg_Mail &d = *m_doc;
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+
+    // Account.
+    auto *account = new QGroupBox(QStringLiteral("Account"), page);
+    auto *af = new QFormLayout(account);
+    af->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    auto *presets = bound<QComboBox>(d.Pop_accounts, account);
+    auto *savePreset = bound<QPushButton>(d.Push_Update, account);
+    savePreset->setAccessibleName(QStringLiteral("Registra l'account"));
+    auto *presetRow = new QHBoxLayout;
+    presetRow->addWidget(presets, 1);
+    presetRow->addWidget(savePreset);
+    af->addRow(caption(QStringLiteral("Account registrati:"), d.Pop_accounts, presets, account), presetRow);
+    addRow(af, QStringLiteral("Nome dell'account:"), d.ED_AccountID, bound<QLineEdit>(d.ED_AccountID, account), account);
+    auto *smtp = bound<QLineEdit>(d.ED_SMTPHostAdress, account);
+    auto *smtpSsl = bound<QComboBox>(d.Popup_SMTPSSL, account);
+    smtpSsl->setAccessibleName(QStringLiteral("Sicurezza SMTP"));
+    auto *smtpRow = new QHBoxLayout;
+    smtpRow->addWidget(smtp, 1);
+    smtpRow->addWidget(smtpSsl);
+    af->addRow(caption(QStringLiteral("Server SMTP:"), d.ED_SMTPHostAdress, smtp, account), smtpRow);
+    addRow(af, QStringLiteral("Autenticazione:"), d.PopAuth, bound<QComboBox>(d.PopAuth, account), account);
+    addRow(af, QStringLiteral("Metodo:"), d.Popup_ESMTPAuth, bound<QComboBox>(d.Popup_ESMTPAuth, account), account);
+    auto *pop = bound<QLineEdit>(d.ED_POPHostAddress, account);
+    auto *popSsl = bound<QComboBox>(d.Popup_POPSSL, account);
+    popSsl->setAccessibleName(QStringLiteral("Sicurezza POP"));
+    auto *popRow = new QHBoxLayout;
+    popRow->addWidget(pop, 1);
+    popRow->addWidget(popSsl);
+    af->addRow(caption(QStringLiteral("Server POP:"), d.ED_POPHostAddress, pop, account), popRow);
+    followRow(af, d.ED_POPHostAddress, popRow);
+    addRow(af, QStringLiteral("Utente:"), d.ED_POPAccountID, bound<QLineEdit>(d.ED_POPAccountID, account), account);
+    auto *password = bound<QLineEdit>(d.ED_POPPassword, account);
+    password->setEchoMode(QLineEdit::Password);
+    addRow(af, QStringLiteral("Password:"), d.ED_POPPassword, password, account);
+    grid->addWidget(account, 0, 0);
+
+    // Sender and headers.
+    auto *sender = new QGroupBox(QStringLiteral("Mittente"), page);
+    auto *sf = new QFormLayout(sender);
+    sf->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    addRow(sf, QStringLiteral("Nome:"), d.Ed_Name, bound<QLineEdit>(d.Ed_Name, sender), sender);
+    addRow(sf, QStringLiteral("Indirizzo:"), d.ED_From, bound<QLineEdit>(d.ED_From, sender), sender);
+    addRow(sf, QStringLiteral("Rispondi a:"), d.ED_ReplyTo, bound<QLineEdit>(d.ED_ReplyTo, sender), sender);
+    auto *to = bound<QLineEdit>(d.ED_DefaultToHeader, sender);
+    sf->addRow(modelCaption(QStringLiteral("A:"), d.ST_DefaultToHeader, to, sender), to);
+    addRow(sf, QStringLiteral("Priorità:"), d.Popup_Priority, bound<QComboBox>(d.Popup_Priority, sender), sender);
+    addRow(sf, QStringLiteral("Precedenza:"), d.Pop_Precedence, bound<QComboBox>(d.Pop_Precedence, sender), sender);
+    auto *receipt = bound<QCheckBox>(d.Check_ReturnRecept, sender);
+    if (d.Check_ReturnRecept.caption().isEmpty())
+        receipt->setText(QStringLiteral("Ricevuta di ritorno"));
+    receipt->setAccessibleName(QStringLiteral("Ricevuta di ritorno"));
+    sf->addRow(QString(), receipt);
+    grid->addWidget(sender, 0, 1);
+
+    // Delivery.
+    auto *delivery = new QGroupBox(QStringLiteral("Spedizione"), page);
+    auto *df = new QFormLayout(delivery);
+    df->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    addRow(df, QStringLiteral("Connessioni:"), d.Popup_Connections, bound<QComboBox>(d.Popup_Connections, delivery),
+           delivery);
+    df->addRow(QString(), bound<QCheckBox>(d.CheckCustom, delivery));
+    addRow(df, QStringLiteral("Gruppi di:"), d.Pop_BulkNum, bound<QComboBox>(d.Pop_BulkNum, delivery), delivery);
+    auto *interval = bound<QComboBox>(d.Pop_Interval, delivery);
+    df->addRow(modelCaption(QStringLiteral("Pausa tra i gruppi:"), d.ST_Interval, interval, delivery), interval);
+    addRow(df, QStringLiteral("Codifica degli allegati:"), d.PopUp_Encoding, bound<QComboBox>(d.PopUp_Encoding, delivery),
+           delivery);
+    auto *testMode = bound<QCheckBox>(d.CK_TestMode, delivery);
+    df->addRow(QString(), testMode);
+    followRow(df, d.CK_TestMode, testMode);
+    df->addRow(QString(), bound<QCheckBox>(d.CheckLogOutput, delivery));
+    grid->addWidget(delivery, 1, 0, 1, 2);
+
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget *DocumentWindow::buildPreviewPage()
+{
+    Dlg_Mail &d = *m_doc;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *step = bound<QLabel>(d.CurrentStep, page);
+    step->setAccessibleName(QStringLiteral("Messaggi spediti"));
+    column->addLayout(row({step}));
+    // The preview itself comes with its own model; until then the page is empty.
+    auto *preview = new QTextEdit(page);
+    preview->setObjectName(QStringLiteral("ED_preview"));
+    preview->setAccessibleName(QStringLiteral("Anteprima"));
+    preview->setReadOnly(true);
+    column->addWidget(preview, 1);
+    return page;
+}
+
+QWidget *DocumentWindow::buildDeliveryPage()
+{
+    Dlg_Mail &d = *m_doc;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *log = new QPlainTextEdit(page);
+    log->setReadOnly(true);
+    log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ui::bind(d.ED_Log, *log);
+    log->setReadOnly(true); // the log is written by the run only
+    log->setAccessibleName(QStringLiteral("Registro della connessione"));
+    column->addWidget(log, 1);
+    return page;
+}
+
+QWidget *DocumentWindow::buildFooter()
+{
+    Dlg_Mail &d = *m_doc;
+    auto *footer = new QWidget;
+    auto *h = new QHBoxLayout(footer);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *status = bound<QLabel>(d.StatusMessage, footer);
+    status->setAccessibleName(QStringLiteral("Stato"));
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *progress = bound<QProgressBar>(d.SMTP_ProgressBar, footer);
+    progress->setAccessibleName(QStringLiteral("Avanzamento"));
+    progress->setMaximumWidth(220);
+    // The document shows its run commands as the two toolbar items, enabled
+    // in turn, and keeps the single toggle button hidden; both are here, and
+    // the models say which shows.
+    auto *toggle = bound<QPushButton>(d.PushSendCancel, footer);
+    auto *send = bound<QPushButton>(d.ToolbarItem_Send, footer);
+    auto *cancel = bound<QPushButton>(d.ToolbarItem_Cancel, footer);
+    cancel->setAccessibleName(QStringLiteral("Annulla la spedizione"));
+    h->addWidget(status, 1);
+    h->addWidget(progress);
+    h->addWidget(toggle);
+    h->addWidget(send);
+    h->addWidget(cancel);
+    return footer;
+}
+
+void DocumentWindow::buildMenus()
+{
+    Dlg_Mail &d = *m_doc;
+    Main &m = d.main();
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&Archivio"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    const auto add = [this](QMenu *menu, const QString &name, const QString &text, const QKeySequence &keys,
+                            auto slot) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(file, QStringLiteral("FileNew"), QStringLiteral("Nuovo"), QKeySequence(Qt::CTRL | Qt::Key_N), [&m] { m.FileNew(); });
+    add(file, QStringLiteral("FileOpen"), QStringLiteral("Apri..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+        [&m] { m.FileOpen(); });
+    file->addSeparator();
+    add(file, QStringLiteral("FileClose"), QStringLiteral("Chiudi"), QKeySequence(Qt::CTRL | Qt::Key_W),
+        [this] { close(); });
+    m_save = add(file, QStringLiteral("FileSave"), QStringLiteral("Registra"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                 [this] {
+                     if (m_doc)
+                         m_doc->_FileSave_Action();
+                     refreshTitle();
+                 });
+    add(file, QStringLiteral("FileSaveas"), QStringLiteral("Registra col nome..."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
+            if (m_doc)
+                m_doc->_FileSaveas_Action();
+            refreshTitle();
+        });
+    file->addSeparator();
+    QAction *quit = add(file, QStringLiteral("FileQuit"), QStringLiteral("Esci"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                        [this] { emit quitRequested(); });
+    quit->setMenuRole(QAction::QuitRole);
+    connect(file, &QMenu::aboutToShow, this, &DocumentWindow::refreshMenus);
+
+    QMenu *mail = menuBar()->addMenu(QStringLiteral("&Messaggio"));
+    mail->setObjectName(QStringLiteral("MailMenu"));
+    m_send = add(mail, QStringLiteral("MailSend"), QStringLiteral("Invia"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] {
+        // The same toggle as the window's button, which reads what a run is doing.
+        if (!m_doc)
+            return;
+        if (m_doc->PushSendCancel.caption() == QLatin1String("Annulla"))
+            m_doc->Mail_CancelCommand();
+        else
+            m_doc->Mail_SendCommand();
+    });
+    connect(mail, &QMenu::aboutToShow, this, &DocumentWindow::refreshMenus);
+    connect(&d.PushSendCancel, &Control::changed, this, &DocumentWindow::refreshMenus);
+}
+
+void DocumentWindow::refreshMenus()
+{
+    if (!m_doc)
+        return;
+    m_save->setEnabled(!m_doc->Status_DocumentFileLocked);
+    const bool sending = m_doc->PushSendCancel.caption() != QLatin1String("Invia");
+    m_send->setText(sending ? QStringLiteral("Annulla") : QStringLiteral("Invia"));
+    m_send->setShortcut(sending ? QKeySequence(Qt::CTRL | Qt::Key_Period) : QKeySequence(Qt::CTRL | Qt::Key_K));
+    refreshTitle();
+}
+
+void DocumentWindow::refreshTitle()
+{
+    if (!m_doc)
+        return;
+    const QString title = m_doc->title() + QStringLiteral("[*]");
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    setWindowModified(m_doc->DocHasChanged);
+}
+
+void DocumentWindow::closeEvent(QCloseEvent *event)
+{
+    // The document asks its questions; it goes away itself when it closes.
+    if (m_doc && m_doc->isShown && !m_doc->_FileClose_Action()) {
+        event->ignore();
+        refreshTitle();
+        return;
+    }
+    event->accept();
+}
+
+void DocumentWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_doc) {
+        // The front window is the one commands and scripts act on.
+        Main &m = m_doc->main();
+        m.MailDlg = m_doc;
+        m.ActiveWindow = m_doc;
+    }
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace qlm
