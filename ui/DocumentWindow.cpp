@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
 #include "ui/Bindings.h"
+#include "ui/RecipientTableModel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -219,7 +220,15 @@ QWidget *DocumentWindow::buildRecipientsPage()
     m_recipients->setAccessibleName(QStringLiteral("Destinatari"));
     m_recipients->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_recipients->verticalHeader()->setDefaultSectionSize(m_recipients->fontMetrics().height() + 6);
-    // RecipientTableModel: not merged yet; the table stays empty until it is set here.
+    m_recipients->setModel(new RecipientTableModel(d.LB_AddrList, m_recipients));
+    // Widths as the document gives them (a width of 0 hides the column).
+    for (int col = 0; col < d.LB_AddrList.columnCount(); ++col) {
+        const int width = d.LB_AddrList.columnWidthPixels(col, 1000);
+        if (width <= 0)
+            m_recipients->setColumnHidden(col, true);
+        else
+            m_recipients->setColumnWidth(col, width);
+    }
     ui::bindCommon(d.LB_AddrList, *m_recipients);
     column->addWidget(m_recipients, 1);
     return page;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QPersistentModelIndex>
@@ -191,15 +193,15 @@ TEST_F(RecipientTableModelTest, DataPerRole)
         // A detail line shows its own cells as they are.
         {CarlaDetail, Dlg_Mail::ColFirstName, Qt::DisplayRole, "Alfa Srl"},
         {CarlaDetail, Dlg_Mail::ColStatus, Qt::DisplayRole, "LOCKEDFORDELETION"},
-        // Pixmaps need a QGuiApplication, which this test program does not have.
-        {Anna, Dlg_Mail::ColSend, Qt::DecorationRole, none},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " col " << c.col << " role " << c.role);
         const QVariant got = r.model->index(c.row, c.col).data(c.role);
         EXPECT_EQ(got, c.expected) << got.toString().toStdString();
     }
-    EXPECT_TRUE(r.model->pictureIcon(Dlg_Mail::IconSent).isNull());
+    // The test program runs a widget application: a row's picture has its icon.
+    EXPECT_FALSE(r.model->index(Anna, Dlg_Mail::ColSend).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(r.model->pictureIcon(Dlg_Mail::IconSent).isNull());
 }
 
 TEST_F(RecipientTableModelTest, FlagsSayWhatTheUserMayChange)
