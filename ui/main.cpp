@@ -4,6 +4,7 @@
 #include "ui/DocumentWindow.h"
 #include "ui/QtPresenter.h"
 #include "ui/WindowManager.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -54,6 +55,12 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // One program per session: a later start hands its documents to the
+    // first and ends.
+    qlm::SingleInstance instance(QDBusConnection::sessionBus());
+    if (!instance.becomePrimary() && instance.handOver(files))
+        return 0;
+
     qlm::QtPresenter presenter;
     int status = 0;
     {
@@ -67,6 +74,17 @@ int main(int argc, char **argv)
                 main.Document_OpenDocument(QFileInfo(f).absoluteFilePath());
         }
         windows.adoptDocuments();
+        QObject::connect(&instance, &qlm::SingleInstance::filesReceived, &windows,
+                         [&main, &windows](const QStringList &received) {
+                             for (const QString &f : received)
+                                 main.Document_OpenDocument(f);
+                             windows.adoptDocuments();
+                             // Nothing named: the program comes to the front.
+                             if (received.isEmpty() && !windows.windows().isEmpty()) {
+                                 windows.windows().last()->raise();
+                                 windows.windows().last()->activateWindow();
+                             }
+                         });
         if (windows.windows().isEmpty())
             emptyWindow(main, windows)->show();
         status = QApplication::exec();
