@@ -90,6 +90,20 @@ void addRow(QFormLayout *form, const QString &text, Control &model, QWidget *fie
     followRow(form, model, field);
 }
 
+// A server's row: its address field taking the room, its security menu beside it.
+QHBoxLayout *addServerRow(QFormLayout *form, const QString &text, TextField &address, PopupMenu &security,
+                          const QString &securityName, QWidget *parent)
+{
+    auto *field = bound<QLineEdit>(address, parent);
+    auto *menu = bound<QComboBox>(security, parent);
+    menu->setAccessibleName(securityName);
+    auto *h = new QHBoxLayout;
+    h->addWidget(field, 1);
+    h->addWidget(menu);
+    form->addRow(caption(text, address, field, parent), h);
+    return h;
+}
+
 QHBoxLayout *row(std::initializer_list<QWidget *> widgets, bool stretchAtEnd = true)
 {
     auto *h = new QHBoxLayout;
@@ -255,23 +269,13 @@ QWidget *DocumentWindow::buildOptionsPage()
     presetRow->addWidget(savePreset);
     af->addRow(caption(QStringLiteral("Account registrati:"), d.Pop_accounts, presets, account), presetRow);
     addRow(af, QStringLiteral("Nome dell'account:"), d.ED_AccountID, bound<QLineEdit>(d.ED_AccountID, account), account);
-    auto *smtp = bound<QLineEdit>(d.ED_SMTPHostAdress, account);
-    auto *smtpSsl = bound<QComboBox>(d.Popup_SMTPSSL, account);
-    smtpSsl->setAccessibleName(QStringLiteral("Sicurezza SMTP"));
-    auto *smtpRow = new QHBoxLayout;
-    smtpRow->addWidget(smtp, 1);
-    smtpRow->addWidget(smtpSsl);
-    af->addRow(caption(QStringLiteral("Server SMTP:"), d.ED_SMTPHostAdress, smtp, account), smtpRow);
+    addServerRow(af, QStringLiteral("Server SMTP:"), d.ED_SMTPHostAdress, d.Popup_SMTPSSL,
+                 QStringLiteral("Sicurezza SMTP"), account);
     addRow(af, QStringLiteral("Autenticazione:"), d.PopAuth, bound<QComboBox>(d.PopAuth, account), account);
     addRow(af, QStringLiteral("Metodo:"), d.Popup_ESMTPAuth, bound<QComboBox>(d.Popup_ESMTPAuth, account), account);
-    auto *pop = bound<QLineEdit>(d.ED_POPHostAddress, account);
-    auto *popSsl = bound<QComboBox>(d.Popup_POPSSL, account);
-    popSsl->setAccessibleName(QStringLiteral("Sicurezza POP"));
-    auto *popRow = new QHBoxLayout;
-    popRow->addWidget(pop, 1);
-    popRow->addWidget(popSsl);
-    af->addRow(caption(QStringLiteral("Server POP:"), d.ED_POPHostAddress, pop, account), popRow);
-    followRow(af, d.ED_POPHostAddress, popRow);
+    followRow(af, d.ED_POPHostAddress,
+              addServerRow(af, QStringLiteral("Server POP:"), d.ED_POPHostAddress, d.Popup_POPSSL,
+                           QStringLiteral("Sicurezza POP"), account));
     addRow(af, QStringLiteral("Utente:"), d.ED_POPAccountID, bound<QLineEdit>(d.ED_POPAccountID, account), account);
     auto *password = bound<QLineEdit>(d.ED_POPPassword, account);
     password->setEchoMode(QLineEdit::Password);
