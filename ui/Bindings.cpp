@@ -128,20 +128,29 @@ void followSelection(TextField &field, QTextEdit &edit, const std::shared_ptr<bo
     followSelection<QTextEdit>(field, edit, busy);
 }
 
-TypedSpan takeTypedText(TextField &field, const QString &widgetText)
+TypedSpan takeTypedText(TextField &field, const QString &widgetText, int caret)
 {
     const QString before = toWidgetText(field.text());
     const QString &after = widgetText;
     if (before == after)
         return {};
     // The span that differs: what the user typed over, and what came instead.
-    qsizetype head = 0;
+    // Typing "a" after "a" fits either side; the caret says which it was.
     const qsizetype shorter = std::min(before.size(), after.size());
-    while (head < shorter && before.at(head) == after.at(head))
-        ++head;
     qsizetype tail = 0;
-    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+    while (tail < shorter && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
         ++tail;
+    const bool caretDecides = caret >= 0 && caret <= after.size() && after.size() - caret <= tail;
+    if (caretDecides)
+        tail = after.size() - caret;
+    qsizetype head = 0;
+    while (head < shorter - (caretDecides ? tail : 0) && before.at(head) == after.at(head))
+        ++head;
+    if (!caretDecides) {
+        tail = 0;
+        while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+            ++tail;
+    }
     const int start = int(head);
     const int removed = int(before.size() - head - tail);
     const QString inserted = toModelText(after.mid(head, after.size() - head - tail));

@@ -51,13 +51,14 @@ void watchFocus(TextField &field, QWidget &widget);
 // other while *busy.
 void followSelection(TextField &field, QTextEdit &edit, const std::shared_ptr<bool> &busy);
 // Gives the field the widget's new text as one edit of the span that differs
-// (see above). Says where the new text went, in the field's positions.
+// (see above). Where the texts leave it open, the edit ends at the widget's
+// caret when one is given. Says where the new text went, in the field's positions.
 struct TypedSpan {
     int start = 0;
     int length = 0;
     bool changed = false;
 };
-TypedSpan takeTypedText(TextField &field, const QString &widgetText);
+TypedSpan takeTypedText(TextField &field, const QString &widgetText, int caret = -1);
 
 // Model text in the widget's line ends and back.
 QString toWidgetText(const QString &modelText);

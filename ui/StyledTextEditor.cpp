@@ -64,6 +64,34 @@ void showStyles(const StyledTextField &field, QTextDocument &doc, int from, int 
     c.endEditBlock();
 }
 
+bool showsStyle(const QTextCharFormat &shown, const QTextCharFormat &wanted)
+{
+    return shown.fontWeight() == wanted.fontWeight() && shown.fontItalic() == wanted.fontItalic() &&
+           shown.fontUnderline() == wanted.fontUnderline() && shown.fontPointSize() == wanted.fontPointSize() &&
+           shown.foreground() == wanted.foreground() && shown.fontFamilies() == wanted.fontFamilies();
+}
+
+// Whether the widget's text between from and to already looks as the field says.
+bool showsStyles(const StyledTextField &field, QTextDocument &doc, int from, int to)
+{
+    QTextCursor c(&doc);
+    for (int p = from; p < to; ++p) {
+        c.setPosition(p + 1);
+        if (!showsStyle(c.charFormat(), charFormat(field.styleAt(p))))
+            return false;
+    }
+    return true;
+}
+
+// The style the field gives typing at its selection, for the widget to type in.
+void typeInFieldStyle(const StyledTextField &field, QTextEdit &edit)
+{
+    if (edit.textCursor().hasSelection())
+        return; // the widget would restyle the selection itself
+    const int from = field.selLength() > 0 ? field.selStart() : std::max(0, field.selStart() - 1);
+    edit.setCurrentCharFormat(charFormat(field.styleAt(from)));
+}
+
 void showAlignments(const StyledTextField &field, QTextDocument &doc)
 {
     int line = 0;
@@ -107,6 +135,7 @@ void bindStyled(StyledTextField &field, QTextEdit &edit)
         c.setPosition(caret);
         c.setPosition(std::min(caret + field.selLength(), int(text.size())), QTextCursor::KeepAnchor);
         edit.setTextCursor(c);
+        typeInFieldStyle(field, edit);
         *pushing = false;
     };
     show();
@@ -118,12 +147,12 @@ void bindStyled(StyledTextField &field, QTextEdit &edit)
         if (*pushing)
             return;
         *pushing = true;
-        const TypedSpan span = takeTypedText(field, edit.toPlainText());
+        const TypedSpan span = takeTypedText(field, edit.toPlainText(), edit.textCursor().position());
         if (span.changed) {
-            // The widget styled the new text after its caret; the field's rule
-            // decides, in the same undo step as the typing.
+            // The widget types in the field's style; where it took another one
+            // (over a selection), the field's rule decides.
             QTextDocument &doc = *edit.document();
-            if (span.length > 0)
+            if (span.length > 0 && !showsStyles(field, doc, span.start, span.start + span.length))
                 showStyles(field, doc, span.start, span.start + span.length, true);
             showAlignments(field, doc);
             const QTextCursor c = edit.textCursor();
@@ -132,6 +161,7 @@ void bindStyled(StyledTextField &field, QTextEdit &edit)
         *pushing = false;
     });
     followSelection(field, edit, pushing);
+    QObject::connect(&edit, &QTextEdit::cursorPositionChanged, &field, [&field, &edit] { typeInFieldStyle(field, edit); });
 
     const auto showState = [&field, &edit] { edit.setReadOnly(field.readOnly()); };
     showState();
