@@ -243,6 +243,14 @@ QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
         auto *b = styleButton(QLatin1String(t.name), t.icon, QLatin1String(t.text), QString::fromUtf8(t.accessible),
                               true, m_styleBar);
         const ui::StyleCommand command = t.command;
+        if (b->icon().isNull()) {
+            // The letter itself shows what the button does.
+            QFont f = b->font();
+            f.setBold(command == ui::StyleCommand::Bold);
+            f.setItalic(command == ui::StyleCommand::Italic);
+            f.setUnderline(command == ui::StyleCommand::Underline);
+            b->setFont(f);
+        }
         connect(b, &QToolButton::clicked, this, [&body, command] { ui::toggleStyle(body, command); });
         h->addWidget(b);
         toggleButtons.append(b);
