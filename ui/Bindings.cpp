@@ -37,8 +37,6 @@ private:
     QPointer<TextField> m_field;
 };
 
-void watchFocus(TextField &field, QWidget &widget) { widget.installEventFilter(new FocusWatcher(field, widget)); }
-
 void showVisibility(const Control &control, QWidget &widget)
 {
     // A widget the layout has never shown is left to its parent; only one
@@ -47,6 +45,31 @@ void showVisibility(const Control &control, QWidget &widget)
         widget.hide();
     else if (widget.isHidden() && widget.testAttribute(Qt::WA_WState_ExplicitShowHide))
         widget.show();
+}
+
+template <class Edit> void followSelection(TextField &field, Edit &edit, const std::shared_ptr<bool> &pushing)
+{
+    const auto showSelection = [&field, &edit, pushing] {
+        if (*pushing)
+            return;
+        QTextCursor c = edit.textCursor();
+        if (c.selectionStart() == field.selStart() && c.selectionEnd() == field.selStart() + field.selLength())
+            return;
+        *pushing = true;
+        c.setPosition(field.selStart());
+        c.setPosition(field.selStart() + field.selLength(), QTextCursor::KeepAnchor);
+        edit.setTextCursor(c);
+        *pushing = false;
+    };
+    QObject::connect(&field, &TextField::selectionChanged, &edit, showSelection);
+    const auto takeSelection = [&field, &edit, pushing] {
+        if (*pushing)
+            return;
+        const QTextCursor c = edit.textCursor();
+        field.setSelection(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    };
+    QObject::connect(&edit, &Edit::cursorPositionChanged, &field, takeSelection);
+    QObject::connect(&edit, &Edit::selectionChanged, &field, takeSelection);
 }
 
 template <class Edit> void bindMultiLine(TextField &field, Edit &edit)
@@ -80,61 +103,16 @@ template <class Edit> void bindMultiLine(TextField &field, Edit &edit)
     QObject::connect(&edit, &Edit::textChanged, &field, [&field, &edit, pushing] {
         if (*pushing)
             return;
-        const QString before = toWidgetText(field.text());
-        const QString after = edit.toPlainText();
-        if (before == after)
-            return;
-        // The span that differs: what the user typed over, and what came instead.
-        qsizetype head = 0;
-        const qsizetype shorter = std::min(before.size(), after.size());
-        while (head < shorter && before.at(head) == after.at(head))
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
-            ++tail;
-        const int start = int(head);
-        const int removed = int(before.size() - head - tail);
-        const QString inserted = toModelText(after.mid(head, after.size() - head - tail));
         // The model moves its own caret through the edit; the widget's caret
         // is where the user left it, and it is the one that counts.
         *pushing = true;
-        if (auto *styled = qobject_cast<StyledTextField *>(&field)) {
-            styled->replaceText(start, removed, inserted);
-        } else {
-            QString text = field.text();
-            text.replace(start, removed, inserted);
-            field.setText(text);
+        if (takeTypedText(field, edit.toPlainText()).changed) {
+            const QTextCursor c = edit.textCursor();
+            field.setSelection(c.selectionStart(), c.selectionEnd() - c.selectionStart());
         }
-        const QTextCursor c = edit.textCursor();
-        field.setSelection(c.selectionStart(), c.selectionEnd() - c.selectionStart());
         *pushing = false;
     });
-
-    const auto showSelection = [&field, &edit, pushing] {
-        if (*pushing)
-            return;
-        QTextCursor c = edit.textCursor();
-        if (c.selectionStart() == field.selStart() && c.selectionEnd() == field.selStart() + field.selLength())
-            return;
-        *pushing = true;
-        c.setPosition(field.selStart());
-        c.setPosition(field.selStart() + field.selLength(), QTextCursor::KeepAnchor);
-        edit.setTextCursor(c);
-        *pushing = false;
-    };
-    QObject::connect(&field, &TextField::selectionChanged, &edit, showSelection);
-    QObject::connect(&edit, &Edit::cursorPositionChanged, &field, [&field, &edit, pushing] {
-        if (*pushing)
-            return;
-        const QTextCursor c = edit.textCursor();
-        field.setSelection(c.selectionStart(), c.selectionEnd() - c.selectionStart());
-    });
-    QObject::connect(&edit, &Edit::selectionChanged, &field, [&field, &edit, pushing] {
-        if (*pushing)
-            return;
-        const QTextCursor c = edit.textCursor();
-        field.setSelection(c.selectionStart(), c.selectionEnd() - c.selectionStart());
-    });
+    followSelection(field, edit, pushing);
 
     const auto showState = [&field, &edit] { edit.setReadOnly(field.readOnly()); };
     showState();
@@ -142,6 +120,49 @@ template <class Edit> void bindMultiLine(TextField &field, Edit &edit)
 }
 
 } // namespace
+
+void watchFocus(TextField &field, QWidget &widget) { widget.installEventFilter(new FocusWatcher(field, widget)); }
+
+void followSelection(TextField &field, QTextEdit &edit, const std::shared_ptr<bool> &busy)
+{
+    followSelection<QTextEdit>(field, edit, busy);
+}
+
+TypedSpan takeTypedText(TextField &field, const QString &widgetText, int caret)
+{
+    const QString before = toWidgetText(field.text());
+    const QString &after = widgetText;
+    if (before == after)
+        return {};
+    // The span that differs: what the user typed over, and what came instead.
+    // Typing "a" after "a" fits either side; the caret says which it was.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype tail = 0;
+    while (tail < shorter && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    const bool caretDecides = caret >= 0 && caret <= after.size() && after.size() - caret <= tail;
+    if (caretDecides)
+        tail = after.size() - caret;
+    qsizetype head = 0;
+    while (head < shorter - (caretDecides ? tail : 0) && before.at(head) == after.at(head))
+        ++head;
+    if (!caretDecides) {
+        tail = 0;
+        while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+            ++tail;
+    }
+    const int start = int(head);
+    const int removed = int(before.size() - head - tail);
+    const QString inserted = toModelText(after.mid(head, after.size() - head - tail));
+    if (auto *styled = qobject_cast<StyledTextField *>(&field)) {
+        styled->replaceText(start, removed, inserted);
+    } else {
+        QString text = field.text();
+        text.replace(start, removed, inserted);
+        field.setText(text);
+    }
+    return {start, int(inserted.size()), true};
+}
 
 QString toWidgetText(const QString &modelText)
 {

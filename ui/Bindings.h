@@ -3,6 +3,8 @@
 #include "controls/Control.h"
 #include "controls/PopupMenu.h"
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -41,6 +43,22 @@ void bind(StaticText &text, QLabel &label);
 void bind(ProgressBar &bar, QProgressBar &progress);
 // The view adds the pages; the binding names them and keeps the page in step.
 void bind(TabPanel &panel, QTabWidget &tabs);
+
+// Pieces of the multi-line binding, for a view that binds a text field its
+// own way. The field learns when the widget has the keyboard focus:
+void watchFocus(TextField &field, QWidget &widget);
+// The selections of field and widget follow each other; neither moves the
+// other while *busy.
+void followSelection(TextField &field, QTextEdit &edit, const std::shared_ptr<bool> &busy);
+// Gives the field the widget's new text as one edit of the span that differs
+// (see above). Where the texts leave it open, the edit ends at the widget's
+// caret when one is given. Says where the new text went, in the field's positions.
+struct TypedSpan {
+    int start = 0;
+    int length = 0;
+    bool changed = false;
+};
+TypedSpan takeTypedText(TextField &field, const QString &widgetText, int caret = -1);
 
 // Model text in the widget's line ends and back.
 QString toWidgetText(const QString &modelText);

@@ -4,9 +4,11 @@
 #include "document/Dlg_Mail.h"
 #include "ui/Bindings.h"
 #include "ui/RecipientTableModel.h"
+#include "ui/StyledTextEditor.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -21,9 +23,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qlm {
@@ -102,6 +106,21 @@ QHBoxLayout *addServerRow(QFormLayout *form, const QString &text, TextField &add
     h->addWidget(menu);
     form->addRow(caption(text, address, field, parent), h);
     return h;
+}
+
+QToolButton *styleButton(const QString &name, const char *icon, const QString &fallback, const QString &accessible,
+                         bool checkable, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+    if (b->icon().isNull())
+        b->setText(fallback);
+    b->setToolTip(accessible);
+    b->setAccessibleName(accessible);
+    b->setCheckable(checkable);
+    b->setAutoRaise(true);
+    return b;
 }
 
 QHBoxLayout *row(std::initializer_list<QWidget *> widgets, bool stretchAtEnd = true)
@@ -194,11 +213,14 @@ QWidget *DocumentWindow::buildMessagePage()
     form->addRow(caption(QStringLiteral("Formato:"), d.PopupFormat, format, page), formatRow);
     column->addLayout(form);
 
-    auto *body = bound<QTextEdit>(d.ED_Body, page);
+    auto *body = new QTextEdit(page);
+    ui::bindStyled(d.ED_Body, *body);
     body->setAccessibleName(QStringLiteral("Messaggio"));
+    column->addWidget(buildStyleBar(page));
     column->addWidget(body, 3);
 
-    auto *signature = bound<QPlainTextEdit>(d.ED_Signature, page);
+    auto *signature = new QTextEdit(page);
+    ui::bindStyled(d.ED_Signature, *signature);
     column->addWidget(caption(QStringLiteral("Firma:"), d.ED_Signature, signature, page));
     column->addWidget(signature, 1);
 
@@ -208,6 +230,117 @@ QWidget *DocumentWindow::buildMessagePage()
     attachmentRow->addWidget(remove);
     column->addLayout(attachmentRow);
     return page;
+}
+
+QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
+{
+    Dlg_Mail &d = *m_doc;
+    StyledTextField &body = d.ED_Body;
+    m_styleBar = new QWidget(parent);
+    m_styleBar->setObjectName(QStringLiteral("StyleBar"));
+    m_styleBar->setAccessibleName(QStringLiteral("Stile"));
+    auto *h = new QHBoxLayout(m_styleBar);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+
+    struct Toggle {
+        const char *name, *icon, *text, *accessible;
+        ui::StyleCommand command;
+    };
+    const Toggle toggles[] = {
+        {"Style_Bold", "format-text-bold", "G", "Grassetto", ui::StyleCommand::Bold},
+        {"Style_Italic", "format-text-italic", "C", "Corsivo", ui::StyleCommand::Italic},
+        {"Style_Underline", "format-text-underline", "S", "Sottolineato", ui::StyleCommand::Underline},
+    };
+    QList<QToolButton *> toggleButtons;
+    for (const Toggle &t : toggles) {
+        auto *b = styleButton(QLatin1String(t.name), t.icon, QLatin1String(t.text), QString::fromUtf8(t.accessible),
+                              true, m_styleBar);
+        const ui::StyleCommand command = t.command;
+        if (b->icon().isNull()) {
+            // The letter itself shows what the button does.
+            QFont f = b->font();
+            f.setBold(command == ui::StyleCommand::Bold);
+            f.setItalic(command == ui::StyleCommand::Italic);
+            f.setUnderline(command == ui::StyleCommand::Underline);
+            b->setFont(f);
+        }
+        connect(b, &QToolButton::clicked, this, [&body, command] { ui::toggleStyle(body, command); });
+        h->addWidget(b);
+        toggleButtons.append(b);
+    }
+
+    auto *size = new QSpinBox(m_styleBar);
+    size->setObjectName(QStringLiteral("Style_Size"));
+    size->setAccessibleName(QStringLiteral("Dimensione del carattere"));
+    size->setToolTip(size->accessibleName());
+    size->setRange(6, 96);
+    connect(size, &QSpinBox::valueChanged, this, [&body](int points) {
+        if (body.styleAt(body.selStart()).size != points)
+            ui::setSize(body, points);
+    });
+    h->addWidget(size);
+
+    auto *color = styleButton(QStringLiteral("Style_Color"), "format-text-color", QStringLiteral("Colore"),
+                              QStringLiteral("Colore del testo"), false, m_styleBar);
+    connect(color, &QToolButton::clicked, this, [this, &body] {
+        const QColor c = QColorDialog::getColor(body.styleAt(body.selStart()).color, this,
+                                                QStringLiteral("Colore del testo"));
+        if (c.isValid())
+            ui::setColor(body, c);
+    });
+    h->addWidget(color);
+    h->addSpacing(8);
+
+    struct Align {
+        const char *name, *icon, *text, *accessible;
+        int value;
+    };
+    const Align aligns[] = {
+        {"PushLeftJustify", "format-justify-left", "Sx", "Allinea a sinistra", StyledTextField::AlignDefault},
+        {"PushCenter", "format-justify-center", "Centro", "Centra", StyledTextField::AlignCenter},
+        {"PushRight", "format-justify-right", "Dx", "Allinea a destra", StyledTextField::AlignRight},
+    };
+    QList<QToolButton *> alignButtons;
+    for (const Align &a : aligns) {
+        auto *b = styleButton(QLatin1String(a.name), a.icon, QLatin1String(a.text), QString::fromUtf8(a.accessible),
+                              true, m_styleBar);
+        const int value = a.value;
+        connect(b, &QToolButton::clicked, this, [&body, value] { ui::setAlignment(body, value); });
+        h->addWidget(b);
+        alignButtons.append(b);
+    }
+    h->addStretch();
+
+    // The buttons show the style where the selection starts.
+    const auto refresh = [&body, toggleButtons, size, alignButtons] {
+        const TextStyle s = body.styleAt(body.selStart());
+        toggleButtons.at(0)->setChecked(s.bold);
+        toggleButtons.at(1)->setChecked(s.italic);
+        toggleButtons.at(2)->setChecked(s.underline);
+        {
+            const QSignalBlocker quiet(size);
+            size->setValue(s.size);
+        }
+        const int align = body.alignmentAt(body.selStart());
+        alignButtons.at(0)->setChecked(align == StyledTextField::AlignDefault || align == StyledTextField::AlignLeft);
+        alignButtons.at(1)->setChecked(align == StyledTextField::AlignCenter);
+        alignButtons.at(2)->setChecked(align == StyledTextField::AlignRight);
+    };
+    refresh();
+    connect(&body, &TextField::selectionChanged, m_styleBar, refresh);
+    connect(&body, &StyledTextField::stylesChanged, m_styleBar, refresh);
+    connect(&body, &StyledTextField::alignmentChanged, m_styleBar, refresh);
+
+    // Styles belong to the styled format; the bar greys with the body.
+    const auto follow = [this, &d] {
+        m_styleBar->setVisible(d.PopupFormat.listIndex() == Dlg_Mail::FormatStyled);
+        m_styleBar->setEnabled(d.ED_Body.enabled());
+    };
+    follow();
+    connect(&d.PopupFormat, &Control::changed, m_styleBar, follow);
+    connect(&d.ED_Body, &Control::enabledChanged, m_styleBar, follow);
+    return m_styleBar;
 }
 
 QWidget *DocumentWindow::buildRecipientsPage()

@@ -25,6 +25,8 @@ public:
     QTabWidget *pages() const { return m_pages; }
     // Where the recipient list shows.
     QTableView *recipientTable() const { return m_recipients; }
+    // The body's style buttons, shown while the format is the styled one.
+    QWidget *styleBar() const { return m_styleBar; }
 
     // Shows the document's title and modified mark again.
     void refreshTitle();
@@ -39,6 +41,7 @@ protected:
 
 private:
     QWidget *buildMessagePage();
+    QWidget *buildStyleBar(QWidget *parent);
     QWidget *buildRecipientsPage();
     QWidget *buildOptionsPage();
     QWidget *buildPreviewPage();
@@ -50,6 +53,7 @@ private:
     QPointer<Dlg_Mail> m_doc;
     QTabWidget *m_pages = nullptr;
     QTableView *m_recipients = nullptr;
+    QWidget *m_styleBar = nullptr;
     QAction *m_save = nullptr;
     QAction *m_send = nullptr;
 };
