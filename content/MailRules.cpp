@@ -1,5 +1,7 @@
 #include "content/MailRules.h"
 
+#include "platform/TextFile.h"
+
 #include <limits>
 
 namespace qlm::MailRules {
@@ -50,18 +52,11 @@ qint64 pauseMilliseconds(const QString &itemText)
 
 QStringList splitLines(const QString &text)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    lines.append(text.mid(start));
+    // A line end at the very end, or no text at all, still leaves a (last,
+    // empty) line here, where the file reader's form leaves none.
+    QStringList lines = TextFile::lines(text);
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
+        lines.append(QString());
     return lines;
 }
 

@@ -46,9 +46,6 @@ public:
     void reserve(int rows, qsizetype textBytes);
     // No rows; the room they took stays for the next ones.
     void clear();
-    // Bytes of the rows' text, TABs included.
-    qsizetype textSize() const { return m_text.size(); }
-
     // A row of FieldCount fields; the tick is made from checked. TAB, CR and
     // LF inside a field become blanks.
     void append(const QByteArrayView *fields, bool checked);

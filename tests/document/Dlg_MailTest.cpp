@@ -39,6 +39,25 @@ TEST(MailRules, ServerFieldGivesHostAndPort)
     }
 }
 
+TEST(MailRules, LinesKeepTheEmptyLineAfterAFinalLineEnd)
+{
+    struct Case {
+        const char *text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a\r", {"a", ""}},
+        {"a\r\n", {"a", ""}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\n\r", {"a", "", ""}},
+        {"\r\n", {"", ""}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MailRules::splitLines(QString::fromLatin1(c.text)), c.lines) << QByteArray(c.text).toPercentEncoding().constData();
+}
+
 TEST(MailRules, PauseAndMarkerRules)
 {
     EXPECT_EQ(MailRules::pauseMilliseconds("02:00"), 7200000);
