@@ -87,6 +87,11 @@ Main::Main(Presenter &presenter, QObject *parent) : QObject(parent), m_presenter
     Interface_ResetHyperlinksMenu();
     RecentBase = MenuItem{QStringLiteral("Nessuno"), QString(), QString(), true, true, false};
     connect(&WindowMenu, &Menu::action, this, [this](const QVariant &tag) { Interface_BringToFront(tag.toInt()); });
+    connect(&RecentDocumentsMenu, &Menu::action, this, [this](const QVariant &tag) {
+        const int i = RecentDocumentsMenu.indexOfTag(tag);
+        if (i >= 0 && tag.isValid())
+            RecentItem_Action(RecentDocumentsMenu.item(i).text, tag.toString());
+    });
 }
 
 Main::~Main()

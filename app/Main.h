@@ -2,6 +2,7 @@
 
 #include "app/Hyperlinks.h"
 #include "controls/Menu.h"
+#include "controls/MenuBarModel.h"
 #include "platform/HostName.h"
 
 #include <QList>
@@ -116,6 +117,15 @@ public:
     // ---- end of document lifecycle ----
 
     // ---- Menu commands handled here ----
+    // The recent documents as the File menu shows them: the entries
+    // (tag: the stored reference), or "Nessuno" disabled when there are none.
+    Menu RecentDocumentsMenu{QStringLiteral("RecentDocumentMenu")};
+    // The application's part of a menu update: the commands that make sense
+    // with no document, the recent-documents items and the hyperlinks.
+    void Menus_EnableItems(MenuBarModel &menus);
+    // Commands handled here; true when handled.
+    bool Menu_Action(const QString &command);
+    void Menu_About();
     void Menu_PageSetup();
     void Menu_Preferences();
     void Menu_Help();

@@ -16,6 +16,7 @@ Dlg_Mail::Dlg_Mail(Main &main, QObject *parent) : WindowModel(QStringLiteral("Dl
     setUpControls();
     setUpPresetHandlers();
     setUpDelivery();
+    setUpMenus();
 }
 
 Dlg_Mail::~Dlg_Mail()
@@ -313,14 +314,26 @@ void Dlg_Mail::Interface_EnableControls(bool enable)
         &ED_AccountID,      &ED_SMTPHostAdress, &Popup_SMTPSSL,     &PopAuth,         &Popup_ESMTPAuth,
         &ED_POPHostAddress, &Popup_POPSSL,      &ED_POPAccountID,   &ED_POPPassword,  &Popup_Connections,
         &CheckCustom,       &Pop_BulkNum,       &PopUp_Encoding,    &CK_TestMode,     &CheckLogOutput,
-        &LB_AddrList,       &ListAttachments,
+        &LB_AddrList,       &ListAttachments,   &Menu_Subject,      &PopupTags,       &PushConditional,
+        &Popup_Mailists,    &ST_CurrentEncoding,
     };
     for (Control *c : editing)
         c->setEnabled(enable);
+    // Removing needs an attachment, aligning the styled format.
+    Push_RemoveAttachment.setEnabled(enable && ListAttachments.rowCount() > 0);
+    if (enable) {
+        Interface_EnableAlignmentButtons();
+    } else {
+        for (PushButton *b : {&PushLeftJustify, &PushCenter, &PushRight, &PushJustify})
+            b->setEnabled(false);
+    }
+    EnableMenuItems();
     // Controls with their own enabling rule follow it when they come back.
     if (enable) {
         CheckCustom_Action();
         Pop_BulkNum_Change();
+        for (Control *c : std::initializer_list<Control *>{&ED_POPHostAddress, &ED_POPAccountID, &ED_POPPassword})
+            c->setEnabled(SMTP_Auth != 0);
     } else {
         for (Control *c : std::initializer_list<Control *>{&ED_DefaultToHeader, &ST_DefaultToHeader, &Pop_Interval,
                                                            &ST_Interval})

@@ -5,6 +5,7 @@
 #include "controls/Control.h"
 #include "controls/ListBox.h"
 #include "controls/Menu.h"
+#include "controls/MenuBarModel.h"
 #include "controls/PopupMenu.h"
 #include "controls/StyledTextField.h"
 #include "controls/Timer.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -461,6 +463,68 @@ public:
     int Document_MissingAttachments = 0;
     // ---- end of document file and lifecycle ----
 
+    // ---- Window behaviour and menu commands (defined in document/Dlg_Mail_menus.cpp) ----
+    // The menu bar's commands and their states for this window.
+    MenuBarModel Menus{this};
+    // Toolbar items besides ToolbarItem_Send and ToolbarItem_Cancel; each
+    // runs the menu command it stands for.
+    PushButton ToolbarItem_Import{QStringLiteral("ToolbarItem_Import"), QStringLiteral("Importa"), this};
+    PushButton ToolbarItem_Reset{QStringLiteral("ToolbarItem_Reset"), QStringLiteral("Azzera"), this};
+    PushButton ToolbarItem_Print{QStringLiteral("ToolbarItem_Print"), QStringLiteral("Stampa"), this};
+    PushButton ToolbarItem_Find{QStringLiteral("ToolbarItem_Find"), QStringLiteral("Cerca"), this};
+    PushButton ToolbarItem_Prefs{QStringLiteral("ToolbarItem_Prefs"), QStringLiteral("Preferenze"), this};
+    // The body's alignment buttons (the styled format aligns lines with them).
+    PushButton PushLeftJustify{QStringLiteral("PushLeftJustify"), QStringLiteral("Allinea a sinistra"), this};
+    PushButton PushCenter{QStringLiteral("PushCenter"), QStringLiteral("Centra"), this};
+    PushButton PushRight{QStringLiteral("PushRight"), QStringLiteral("Allinea a destra"), this};
+    PushButton PushJustify{QStringLiteral("PushJustify"), QStringLiteral("Giustifica"), this};
+    // A search has a next match, and where it starts.
+    bool FindNext = false;
+    int FindNextStart = 0;
+    // A cell of the recipient list is being edited (set by the view).
+    bool AddrListCellFocused = false;
+    bool isSpeaking = false;
+    // The one undo step: the field it belongs to, its text and, for the
+    // body, its style runs.
+    QString Undo_Buffer;
+    QList<StyleRun> Undo_Styles;
+    bool Undo_Available = false;
+    QPointer<TextField> Undo_Field;
+    // Idle: no run and no scheduled wait (the send button reads "Invia").
+    bool isIdle() const { return PushSendCancel.caption() == QLatin1String("Invia"); }
+    // The text field holding the keyboard focus, nullptr for none.
+    TextField *FocusedControl() const;
+    // Gives the keyboard focus to a field of this window (the others lose it).
+    void Interface_Focus(TextField &field);
+
+    // The window became the front window, or stopped being it.
+    void Activate();
+    void Deactivate();
+    // The page of TabPanel1 changed.
+    void TabPanel1_Change();
+    // Recomputes every command's state (the menu update).
+    void EnableMenuItems();
+    void Interface_EnableAlignmentButtons();
+    // Runs a command of the menu bar or toolbar: this window's handler when it
+    // has one, else Main's. False when the command is disabled or nobody
+    // handles it (the view then does the standard editing of the focused field).
+    bool Menu_Choose(const QString &command);
+    // This window's handlers; true when handled.
+    bool Menu_Action(const QString &command);
+    // Saves the focused field as the undo step (the body with its styles).
+    void Undo_Save(TextField &field);
+    void EditUndo();
+    // Bold, italic, underline or plain on the body's selection, after an undo step.
+    void Style_Command(const QString &command);
+    // The title with or without the test-mode mark.
+    void Interface_UpdateTestModeTitle();
+    // Commands of the standard editing (cut, copy, paste, select all) the
+    // view carries out on the focused widget.
+    Q_SIGNAL void standardEdit(const QString &command);
+    // The window's fonts follow the preferences (raised on activation).
+    Q_SIGNAL void fontsChanged();
+    // ---- end of window behaviour ----
+
     // ---- Derived values the engine reads ----
     MailRules::HostPort SMTPServer() const;
     MailRules::HostPort POPServer() const;
@@ -511,6 +575,7 @@ private:
     void setUpControls();
     void setUpPresetHandlers();
     void setUpDelivery();
+    void setUpMenus();
     void Account_ControlChanged(TextField *singleLine);
     bool m_quietPresetMenus = false;
     QHash<QString, QString> m_accountPasswordsInFile; // preset name -> password an older Accounts file holds

@@ -3,9 +3,11 @@
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
 #include "ui/Bindings.h"
+#include "ui/MenuBarView.h"
 #include "ui/RecipientTableModel.h"
 #include "ui/StyledTextEditor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -27,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,7 +168,7 @@ DocumentWindow::DocumentWindow(Dlg_Mail &doc, QWidget *parent) : QMainWindow(par
     // Any change a control shows may have changed the document.
     for (Control *c : doc.findChildren<Control *>(QString(), Qt::FindDirectChildrenOnly))
         connect(c, &Control::changed, this, &DocumentWindow::refreshTitle);
-    connect(&doc.main(), &Main::menusNeedUpdate, this, &DocumentWindow::refreshMenus);
+    connect(&doc.main(), &Main::menusNeedUpdate, this, &DocumentWindow::refreshTitle);
     connect(&doc, &Dlg_Mail::bringToFront, this, [this] {
         show();
         raise();
@@ -265,7 +268,11 @@ QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
             f.setUnderline(command == ui::StyleCommand::Underline);
             b->setFont(f);
         }
-        connect(b, &QToolButton::clicked, this, [&body, command] { ui::toggleStyle(body, command); });
+        // Through the document's command: it saves the undo step first.
+        const QString menuCommand = command == ui::StyleCommand::Bold     ? QStringLiteral("StyleBoldMenu")
+                                    : command == ui::StyleCommand::Italic ? QStringLiteral("StyleItalicMenu")
+                                                                          : QStringLiteral("StyleUnderlineMenu");
+        connect(b, &QToolButton::clicked, this, [&d, menuCommand] { d.Style_Command(menuCommand); });
         h->addWidget(b);
         toggleButtons.append(b);
     }
@@ -293,20 +300,22 @@ QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
     h->addSpacing(8);
 
     struct Align {
-        const char *name, *icon, *text, *accessible;
-        int value;
+        PushButton &model;
+        const char *icon, *text;
     };
     const Align aligns[] = {
-        {"PushLeftJustify", "format-justify-left", "Sx", "Allinea a sinistra", StyledTextField::AlignDefault},
-        {"PushCenter", "format-justify-center", "Centro", "Centra", StyledTextField::AlignCenter},
-        {"PushRight", "format-justify-right", "Dx", "Allinea a destra", StyledTextField::AlignRight},
+        {d.PushLeftJustify, "format-justify-left", "Sx"},
+        {d.PushCenter, "format-justify-center", "Centro"},
+        {d.PushRight, "format-justify-right", "Dx"},
     };
     QList<QToolButton *> alignButtons;
     for (const Align &a : aligns) {
-        auto *b = styleButton(QLatin1String(a.name), a.icon, QLatin1String(a.text), QString::fromUtf8(a.accessible),
-                              true, m_styleBar);
-        const int value = a.value;
-        connect(b, &QToolButton::clicked, this, [&body, value] { ui::setAlignment(body, value); });
+        auto *b = styleButton(a.model.name(), a.icon, QLatin1String(a.text), a.model.caption(), true, m_styleBar);
+        PushButton &model = a.model;
+        connect(b, &QToolButton::clicked, this, [&model] { model.push(); });
+        const auto follow = [b, &model] { b->setEnabled(model.enabled()); };
+        follow();
+        connect(&model, &Control::enabledChanged, b, follow);
         h->addWidget(b);
         alignButtons.append(b);
     }
@@ -521,64 +530,76 @@ QWidget *DocumentWindow::buildFooter()
 void DocumentWindow::buildMenus()
 {
     Dlg_Mail &d = *m_doc;
-    Main &m = d.main();
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&Archivio"));
-    file->setObjectName(QStringLiteral("FileMenu"));
-    const auto add = [this](QMenu *menu, const QString &name, const QString &text, const QKeySequence &keys,
-                            auto slot) {
-        QAction *a = menu->addAction(text);
-        a->setObjectName(name);
-        a->setShortcut(keys);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    add(file, QStringLiteral("FileNew"), QStringLiteral("Nuovo"), QKeySequence(Qt::CTRL | Qt::Key_N), [&m] { m.FileNew(); });
-    add(file, QStringLiteral("FileOpen"), QStringLiteral("Apri..."), QKeySequence(Qt::CTRL | Qt::Key_O),
-        [&m] { m.FileOpen(); });
-    file->addSeparator();
-    add(file, QStringLiteral("FileClose"), QStringLiteral("Chiudi"), QKeySequence(Qt::CTRL | Qt::Key_W),
-        [this] { close(); });
-    m_save = add(file, QStringLiteral("FileSave"), QStringLiteral("Registra"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                 [this] {
-                     if (m_doc)
-                         m_doc->_FileSave_Action();
-                     refreshTitle();
-                 });
-    add(file, QStringLiteral("FileSaveas"), QStringLiteral("Registra col nome..."),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
-            if (m_doc)
-                m_doc->_FileSaveas_Action();
-            refreshTitle();
-        });
-    file->addSeparator();
-    QAction *quit = add(file, QStringLiteral("FileQuit"), QStringLiteral("Esci"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-                        [this] { emit quitRequested(); });
-    quit->setMenuRole(QAction::QuitRole);
-    connect(file, &QMenu::aboutToShow, this, &DocumentWindow::refreshMenus);
+    m_menuView = new ui::MenuBarView(d.Menus, *menuBar());
+    // States are recomputed before a menu opens, as on a menu update.
+    m_menuView->setAboutToShow([this] { refreshMenus(); });
 
-    QMenu *mail = menuBar()->addMenu(QStringLiteral("&Messaggio"));
-    mail->setObjectName(QStringLiteral("MailMenu"));
-    m_send = add(mail, QStringLiteral("MailSend"), QStringLiteral("Invia"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] {
-        // The same toggle as the window's button, which reads what a run is doing.
-        if (!m_doc)
+    auto *tools = addToolBar(QStringLiteral("Strumenti"));
+    tools->setObjectName(QStringLiteral("Toolbar"));
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ui::addToolbarButton(*tools, d.ToolbarItem_Send, "mail-send");
+    ui::addToolbarButton(*tools, d.ToolbarItem_Cancel, "process-stop");
+    tools->addSeparator();
+    ui::addToolbarButton(*tools, d.ToolbarItem_Import, "document-import");
+    ui::addToolbarButton(*tools, d.ToolbarItem_Reset, "edit-clear");
+    ui::addToolbarButton(*tools, d.ToolbarItem_Print, "document-print");
+    ui::addToolbarButton(*tools, d.ToolbarItem_Find, "edit-find");
+    ui::addToolbarButton(*tools, d.ToolbarItem_Prefs, "preferences-system");
+
+    // What no model handles is the standard editing of the focused widget.
+    connect(&d, &Dlg_Mail::standardEdit, this, [this](const QString &command) {
+        if (command == QLatin1String("FileQuit")) {
+            emit quitRequested();
             return;
-        if (m_doc->PushSendCancel.caption() == QLatin1String("Annulla"))
-            m_doc->Mail_CancelCommand();
-        else
-            m_doc->Mail_SendCommand();
+        }
+        static const QHash<QString, const char *> editSlots{
+            {QStringLiteral("EditCut"), "cut"},
+            {QStringLiteral("EditCopy"), "copy"},
+            {QStringLiteral("EditPaste"), "paste"},
+            {QStringLiteral("EditSelectAll"), "selectAll"},
+        };
+        QWidget *focus = QApplication::focusWidget();
+        if (const char *slot = editSlots.value(command); slot && focus && window() == focus->window())
+            QMetaObject::invokeMethod(focus, slot);
     });
-    connect(mail, &QMenu::aboutToShow, this, &DocumentWindow::refreshMenus);
-    connect(&d.PushSendCancel, &Control::changed, this, &DocumentWindow::refreshMenus);
+    connect(&d, &Dlg_Mail::fontsChanged, this, &DocumentWindow::applyFonts);
+    // A model that moves the focus moves it in the window too.
+    for (TextField *f : d.findChildren<TextField *>(QString(), Qt::FindDirectChildrenOnly))
+        connect(f, &TextField::focusChanged, this, [this, f](bool on) {
+            QWidget *w = findChild<QWidget *>(f->name());
+            if (on && w && !w->hasFocus() && w->isVisible())
+                w->setFocus(Qt::OtherFocusReason);
+        });
+}
+
+void DocumentWindow::applyFonts()
+{
+    if (!m_doc)
+        return;
+    const Main &m = m_doc->main();
+    QStringList fields{QStringLiteral("ED_Subject"), QStringLiteral("ED_Signature"), QStringLiteral("ED_preview")};
+    if (m_doc->SMTP_HTML < Dlg_Mail::FormatStyled)
+        fields << QStringLiteral("ED_Body");
+    for (const QString &name : fields) {
+        QWidget *w = findChild<QWidget *>(name);
+        if (!w)
+            continue;
+        QFont f = w->font();
+        if (!m.Prefs_CharType.isEmpty())
+            f.setFamily(m.Prefs_CharType);
+        if (m.Prefs_CharSize > 0)
+            f.setPointSize(m.Prefs_CharSize);
+        if (f != w->font())
+            w->setFont(f);
+    }
 }
 
 void DocumentWindow::refreshMenus()
 {
     if (!m_doc)
         return;
-    m_save->setEnabled(!m_doc->Status_DocumentFileLocked);
-    const bool sending = m_doc->PushSendCancel.caption() != QLatin1String("Invia");
-    m_send->setText(sending ? QStringLiteral("Annulla") : QStringLiteral("Invia"));
-    m_send->setShortcut(sending ? QKeySequence(Qt::CTRL | Qt::Key_Period) : QKeySequence(Qt::CTRL | Qt::Key_K));
+    m_doc->EnableMenuItems();
     refreshTitle();
 }
 
@@ -605,11 +626,12 @@ void DocumentWindow::closeEvent(QCloseEvent *event)
 
 void DocumentWindow::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_doc) {
+    if (event->type() == QEvent::ActivationChange && m_doc) {
         // The front window is the one commands and scripts act on.
-        Main &m = m_doc->main();
-        m.MailDlg = m_doc;
-        m.ActiveWindow = m_doc;
+        if (isActiveWindow())
+            m_doc->Activate();
+        else
+            m_doc->Deactivate();
     }
     QMainWindow::changeEvent(event);
 }

@@ -10,6 +10,9 @@ class QTableView;
 class QTabWidget;
 
 namespace qlm {
+namespace ui {
+class MenuBarView;
+}
 
 
 // The window of one mailing document: its five pages of controls bound to
@@ -27,6 +30,7 @@ public:
     QTableView *recipientTable() const { return m_recipients; }
     // The body's style buttons, shown while the format is the styled one.
     QWidget *styleBar() const { return m_styleBar; }
+    ui::MenuBarView *menus() const { return m_menuView; }
 
     // Shows the document's title and modified mark again.
     void refreshTitle();
@@ -49,13 +53,13 @@ private:
     QWidget *buildFooter();
     void buildMenus();
     void refreshMenus();
+    void applyFonts();
 
     QPointer<Dlg_Mail> m_doc;
     QTabWidget *m_pages = nullptr;
     QTableView *m_recipients = nullptr;
     QWidget *m_styleBar = nullptr;
-    QAction *m_save = nullptr;
-    QAction *m_send = nullptr;
+    ui::MenuBarView *m_menuView = nullptr;
 };
 
 } // namespace qlm

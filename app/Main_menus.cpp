@@ -1,0 +1,80 @@
+// The application's side of the menu bar: the commands that need no
+// document, and the items Main keeps (recent documents, hyperlinks).
+#include "app/Main.h"
+
+
+namespace qlm {
+
+namespace {
+
+// The recent-documents entries in the order the menu shows them: the
+// newest (the base entry) first.
+QList<MenuItem> recentEntries(const Main &m)
+{
+    QList<MenuItem> items;
+    if (m.RecentItem_Number < 0)
+        return items;
+    items.append(m.RecentBase);
+    for (int n = 1; n <= m.RecentItem_Number && n < m.RecentMenuItem.size(); ++n)
+        items.append(m.RecentMenuItem.at(n));
+    return items;
+}
+
+} // namespace
+
+void Main::Menus_EnableItems(MenuBarModel &menus)
+{
+    menus.setEnabled({"AppleAboutMenu", "FileNew", "FileOpen", "FilePageSetup", "FileMenuRecentDocuments",
+                      "EditPreferences", "FileQuit", "HelpAppMenu", "HelpHomePageMenu", "HelpSupportMenu"},
+                     true);
+
+    // Rebuilt only when the entries changed, so an open menu keeps its items.
+    QList<MenuItem> entries = recentEntries(*this);
+    const bool any = !entries.isEmpty();
+    if (!any)
+        entries.append(MenuItem{QStringLiteral("Nessuno"), QVariant(), QString(), true, false, false});
+    bool same = RecentDocumentsMenu.count() == entries.size();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = RecentDocumentsMenu.item(i).text == entries.at(i).text &&
+               RecentDocumentsMenu.item(i).tag == entries.at(i).tag &&
+               RecentDocumentsMenu.item(i).enabled == entries.at(i).enabled;
+    if (!same) {
+        while (RecentDocumentsMenu.count() > 0)
+            RecentDocumentsMenu.remove(0);
+        for (MenuItem item : entries) {
+            item.enabled = any;
+            RecentDocumentsMenu.append(item);
+        }
+    }
+    menus.setEnabled(QStringLiteral("RecentDocumentsClearMenu"), any);
+    menus.setVisible(QStringLiteral("RecentDocumentsSeparator"), any);
+
+    EditInsertHyperLink.Interface_Refresh();
+}
+
+bool Main::Menu_Action(const QString &command)
+{
+    static const QHash<QString, void (Main::*)()> handlers{
+        {QStringLiteral("FileNew"), &Main::FileNew},
+        {QStringLiteral("FileOpen"), &Main::FileOpen},
+        {QStringLiteral("FilePageSetup"), &Main::Menu_PageSetup},
+        {QStringLiteral("EditPreferences"), &Main::Menu_Preferences},
+        {QStringLiteral("HelpAppMenu"), &Main::Menu_Help},
+        {QStringLiteral("HelpHomePageMenu"), &Main::Menu_HomePage},
+        {QStringLiteral("HelpSupportMenu"), &Main::Menu_SupportPage},
+        {QStringLiteral("AppleAboutMenu"), &Main::Menu_About},
+        {QStringLiteral("RecentDocumentsClearMenu"), &Main::Interface_ClearRecentItemMenu},
+    };
+    const auto it = handlers.constFind(command);
+    if (it == handlers.cend())
+        return false;
+    (this->**it)();
+    return true;
+}
+
+void Main::Menu_About()
+{
+    ShowAlert(QStringLiteral("Quilmar Mailer\nVersione %1").arg(Prefs_AppVersion));
+}
+
+} // namespace qlm
