@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -277,6 +278,16 @@ QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
         toggleButtons.append(b);
     }
 
+    auto *font = new QFontComboBox(m_styleBar);
+    font->setObjectName(QStringLiteral("Style_Font"));
+    font->setAccessibleName(QStringLiteral("Carattere"));
+    font->setToolTip(font->accessibleName());
+    connect(font, &QFontComboBox::currentFontChanged, this, [&body](const QFont &f) {
+        if (body.styleAt(body.selStart()).font != f.family())
+            ui::setFont(body, f.family());
+    });
+    h->addWidget(font);
+
     auto *size = new QSpinBox(m_styleBar);
     size->setObjectName(QStringLiteral("Style_Size"));
     size->setAccessibleName(QStringLiteral("Dimensione del carattere"));
@@ -322,8 +333,13 @@ QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
     h->addStretch();
 
     // The buttons show the style where the selection starts.
-    const auto refresh = [&body, toggleButtons, size, alignButtons] {
+    const auto refresh = [&body, toggleButtons, font, size, alignButtons] {
         const TextStyle s = body.styleAt(body.selStart());
+        {
+            // A run without a named face shows the field's own font.
+            const QSignalBlocker quiet(font);
+            font->setCurrentFont(QFont(s.font.isEmpty() ? font->font().family() : s.font));
+        }
         toggleButtons.at(0)->setChecked(s.bold);
         toggleButtons.at(1)->setChecked(s.italic);
         toggleButtons.at(2)->setChecked(s.underline);
