@@ -470,7 +470,21 @@ void Main::Menu_Preferences()
 
 void Main::Menu_Help()
 {
-    m_presenter->openFile(applicationFolder + QStringLiteral("/Documentazione/Quickstart.rtfd"));
+    // The guide beside the program (a build, an old installation) or where
+    // the installation puts shared files.
+    const QStringList candidates{
+        applicationFolder + QStringLiteral("/Documentazione/Quickstart.rtfd"),
+        applicationFolder + QStringLiteral("/Documentazione/Quickstart.html"),
+        applicationFolder + QStringLiteral("/../share/quilmar-mailer/Documentazione/Quickstart.html"),
+    };
+    for (const QString &guide : candidates) {
+        if (QFileInfo::exists(guide)) {
+            m_presenter->openFile(QFileInfo(guide).absoluteFilePath());
+            return;
+        }
+    }
+    AlertMessage = candidates.at(1);
+    ShowAlert(QStringLiteral("Non trovo la guida del programma."), false, AlertCaution);
 }
 
 void Main::Menu_SupportPage() { m_presenter->openUrl(QString::fromLatin1(SupportPageUrl)); }

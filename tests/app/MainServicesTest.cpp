@@ -202,8 +202,17 @@ TEST_F(MainServices, UnhandledExceptionsAreLoggedByKindAndTheProgramGoesOn)
 
 TEST_F(MainServices, MenuCommandsOfTheApplication)
 {
+    // No guide anywhere: the user is told, nothing opens.
+    presenter.answerAlert(true);
     main->Menu_Help();
-    EXPECT_EQ(presenter.openedFiles, QStringList{home.path() + "/Documentazione/Quickstart.rtfd"});
+    EXPECT_TRUE(presenter.openedFiles.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/Documentazione"));
+    for (const char *guide : {"/Documentazione/Quickstart.html", "/Documentazione/Quickstart.rtfd"}) {
+        QFile f(home.path() + guide);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        main->Menu_Help();
+        EXPECT_EQ(presenter.openedFiles.last(), home.path() + guide);
+    }
     main->Menu_HomePage();
     main->Menu_SupportPage();
     EXPECT_EQ(presenter.openedUrls.size(), 2);
