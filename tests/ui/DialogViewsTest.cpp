@@ -112,6 +112,37 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
     EXPECT_EQ(inspected, expected);
 }
 
+// In an alert Enter presses the button that goes ahead and Esc the Cancel
+// button, or, with none, closes it unanswered.
+TEST_F(DialogViewsTest, AlertsAnswerEnterAndEsc)
+{
+    const auto saveChanges = [this] { return std::make_unique<Dlg_AlertSaveChanges>(*main); };
+    const auto updateList = [this] { return std::make_unique<Dlg_AlertUpdateListChanges>(*main); };
+    const auto deleteAccount = [this] { return std::make_unique<Dlg_AlertDeleteAccount>(*main); };
+    const auto saveOnExit = [this] { return main->SaveOnExit; };
+    const auto deleted = [this] { return main->Delete_Account ? 1 : 0; };
+    const struct {
+        std::function<std::unique_ptr<DialogModel>()> make;
+        std::function<int()> answer;
+        Qt::Key key;
+        int expected;
+    } table[] = {
+        {saveChanges, saveOnExit, Qt::Key_Return, 1}, {saveChanges, saveOnExit, Qt::Key_Escape, -1},
+        {updateList, saveOnExit, Qt::Key_Return, 1},  {updateList, saveOnExit, Qt::Key_Escape, -1},
+        {deleteAccount, deleted, Qt::Key_Return, 1},  {deleteAccount, deleted, Qt::Key_Escape, 0},
+    };
+    for (const auto &row : table) {
+        const std::unique_ptr<DialogModel> model = row.make();
+        SCOPED_TRACE(testing::Message() << qPrintable(model->objectName()) << " key " << row.key);
+        model->open();
+        const std::unique_ptr<DialogView> view(ui::makeDialogView(*model));
+        view->show();
+        QTest::keyClick(view.get(), row.key);
+        EXPECT_FALSE(model->isOpen());
+        EXPECT_EQ(row.answer(), row.expected);
+    }
+}
+
 // Closing a naming dialog's window is its Cancel; OK hands the name over.
 TEST_F(DialogViewsTest, NamingDialogsAnswerThroughTheirButtons)
 {
