@@ -245,8 +245,8 @@ bool Dlg_Mail::Mail_CheckData()
         StaticText text2(QStringLiteral("ST_Message2"), &dlg);
         text2.setText(QStringLiteral("Riallinea di nuovo il testo!"));
         StaticText hint(QStringLiteral("ST_Hint"), &dlg);
-        hint.setText(QStringLiteral("Digita \"") + QChar(0xF8FF) +
-                     QStringLiteral(" + Invia\" per evitare il controllo sulla lunghezza delle righe."));
+        // Holding Ctrl skips this check, so the hint names that key.
+        hint.setText(QStringLiteral("Digita \"Ctrl + Invia\" per evitare il controllo sulla lunghezza delle righe."));
         PushButton edit(QStringLiteral("PushEdit"), QStringLiteral("Modifica"), &dlg);
         PushButton sendAnyway(QStringLiteral("PushSendAnyway"), QStringLiteral("Invia comunque"), &dlg);
         QObject::connect(&dlg, &DialogModel::opened, &dlg, [this] {

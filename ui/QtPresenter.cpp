@@ -3,6 +3,7 @@
 #include "controls/WindowModel.h"
 #include "document/FileTypes.h"
 #include "ui/DialogView.h"
+#include "ui/dialogs/DialogViews.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 namespace qlm {
 
@@ -46,11 +49,11 @@ void QtPresenter::showDialog(DialogModel &dialog, bool modal)
     if (!dialog.isOpen())
         return; // it closed itself while opening
     if (modal) {
-        DialogView view(dialog, dialogParent());
-        view.exec();
+        const std::unique_ptr<DialogView> view(ui::makeDialogView(dialog, dialogParent()));
+        view->exec();
         return;
     }
-    auto *view = new DialogView(dialog, dialogParent());
+    auto *view = ui::makeDialogView(dialog, dialogParent());
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
 }

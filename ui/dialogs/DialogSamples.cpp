@@ -1,0 +1,76 @@
+#include "ui/dialogs/DialogSamples.h"
+
+#include "app/Dlg_AlertSmall.h"
+#include "app/Dlg_Hyperlinks.h"
+#include "app/Dlg_Prefs.h"
+#include "app/Main.h"
+#include "app/PresetDialogs.h"
+#include "content/Dlg_Conditional.h"
+#include "document/Dlg_Mail.h"
+#include "document/DocumentDialogs.h"
+#include "mime/Dlg_AlertEncodingInitFail.h"
+
+#include <memory>
+#include <vector>
+
+namespace qlm::ui {
+
+QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
+{
+    QStringList shown;
+    const auto show = [&](DialogModel &dialog, bool modal = true) {
+        shown << dialog.objectName();
+        main.ShowDialog(dialog, &doc, modal);
+    };
+
+    main.Interface_ResetHyperlinksMenu();
+    main.Interface_UpdateHyperlinksMenu(QStringLiteral("Sito"), QStringLiteral("http://www.example.com/"));
+    main.Interface_UpdateHyperlinksMenu(QStringLiteral("Scrivici"), QStringLiteral("mailto:info@example.com"));
+    main.Interface_UpdateHyperlinksMenu(QStringLiteral("Catalogo"), QStringLiteral("catalogo.pdf"));
+
+    std::vector<std::unique_ptr<DialogModel>> dialogs;
+    dialogs.push_back(std::make_unique<Dlg_Prefs>(main));
+    dialogs.push_back(std::make_unique<Dlg_Hyperlinks>(main));
+    auto conditional = std::make_unique<Dlg_Conditional>(doc.Tag_Opt, [](const QString &) {});
+    conditional->ED_Message.setText(
+        QStringLiteral("<IF [[Azienda]] = \"\">Gentile [Nome],<ELSE>Spettabile [Azienda],</IF>"));
+    dialogs.push_back(std::move(conditional));
+    dialogs.push_back(std::make_unique<Dlg_NewAccount>(main));
+    dialogs.push_back(std::make_unique<Dlg_NewPrefix>(main));
+    dialogs.push_back(std::make_unique<Dlg_SavePreset>(main));
+    dialogs.push_back(std::make_unique<Dlg_AlertDeleteAccount>(main));
+    dialogs.push_back(std::make_unique<Dlg_AlertReplaceAccount>(main));
+    dialogs.push_back(std::make_unique<Dlg_AlertDeletePresets>(main));
+    dialogs.push_back(std::make_unique<Dlg_AlertSaveChanges>(main));
+    dialogs.push_back(std::make_unique<Dlg_AlertUpdateListChanges>(main));
+    dialogs.push_back(std::make_unique<Dlg_AlertCantSaveFile>());
+    dialogs.push_back(std::make_unique<Dlg_AlertAttachmentNotFound>(
+        QStringLiteral("Il documento allegato 'listino.pdf' non può essere trovato.")));
+    dialogs.push_back(std::make_unique<Dlg_AlertEncodingInitFail>());
+    for (const auto &d : dialogs)
+        show(*d);
+
+    shown << QStringLiteral("Dlg_AlertSmall");
+    main.ShowAlert(QStringLiteral("Il Tag 'Nome' già esiste. Scegli un'altro nome."), true, Main::AlertCaution, &doc);
+
+    ProgressWindow progress;
+    progress.setTitle(QStringLiteral("Quilmar Mailer"));
+    progress.ST_Message.setText(QStringLiteral("Aggiornamento Preferenze..."));
+    progress.icon = QStringLiteral("text-document");
+    show(progress, false);
+    progress.close();
+
+    // The alert about long lines belongs to the check before a run.
+    shown << QStringLiteral("Dlg_AlertBadBody");
+    doc.ED_Subject.setText(QStringLiteral("Offerta"));
+    doc.ED_From.setText(QStringLiteral("vendite@example.com"));
+    doc.ED_SMTPHostAdress.setText(QStringLiteral("smtp.example.com"));
+    doc.ED_Body.setText(QString(90, QLatin1Char('x')));
+    const int recipients = doc.SMTP_TotalRecipients;
+    doc.SMTP_TotalRecipients = 1;
+    doc.Mail_CheckData();
+    doc.SMTP_TotalRecipients = recipients;
+    return shown;
+}
+
+} // namespace qlm::ui

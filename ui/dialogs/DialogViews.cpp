@@ -1,0 +1,77 @@
+#include "ui/dialogs/DialogViews.h"
+
+#include "app/Dlg_AlertSmall.h"
+#include "app/Dlg_Hyperlinks.h"
+#include "app/Dlg_Prefs.h"
+#include "app/PresetDialogs.h"
+#include "content/Dlg_Conditional.h"
+#include "document/DocumentDialogs.h"
+#include "ui/dialogs/AlertView.h"
+#include "ui/dialogs/ConditionalView.h"
+#include "ui/dialogs/HyperlinksView.h"
+#include "ui/dialogs/NameView.h"
+#include "ui/dialogs/PrefsView.h"
+
+namespace qlm::ui {
+
+namespace {
+
+// Titles for the dialogs whose model leaves theirs empty.
+struct Title {
+    const char *model;
+    const char *title;
+};
+const Title kTitles[] = {
+    {"Dlg_NewAccount", "Nuovo account"},
+    {"Dlg_NewPrefix", "Nuovo prefisso"},
+    {"Dlg_SavePreset", "Registra le impostazioni"},
+    {"Dlg_AlertDeleteAccount", "Rimuovi l'account"},
+    {"Dlg_AlertReplaceAccount", "Sostituisci l'account"},
+    {"Dlg_AlertDeletePresets", "Rimuovi le impostazioni"},
+    {"Dlg_AlertSmall", "Quilmar Mailer"},
+};
+
+DialogView *pick(DialogModel &model, QWidget *parent)
+{
+    using Kind = AlertView::Kind;
+    if (auto *d = qobject_cast<Dlg_Prefs *>(&model))
+        return new PrefsView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Hyperlinks *>(&model))
+        return new HyperlinksView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Conditional *>(&model))
+        return new ConditionalView(*d, parent);
+    if (DialogView *v = makeNameView(model, parent))
+        return v;
+    if (qobject_cast<ConfirmDialog *>(&model))
+        return new AlertView(model, Kind::Question, parent);
+    if (auto *d = qobject_cast<Dlg_AlertSmall *>(&model))
+        return new AlertView(model, AlertView::kindNamed(d->icon), parent);
+    if (auto *d = qobject_cast<ProgressWindow *>(&model))
+        return new AlertView(model, d->icon.isEmpty() ? Kind::Note : AlertView::kindNamed(d->icon), parent);
+    if (qobject_cast<Dlg_AlertSaveChanges *>(&model) || qobject_cast<Dlg_AlertUpdateListChanges *>(&model))
+        return new AlertView(model, Kind::Question, parent);
+    if (qobject_cast<Dlg_AlertCantSaveFile *>(&model))
+        return new AlertView(model, Kind::Stop, parent);
+    // The other alerts (an attachment not found, a missing converter, lines
+    // too long …) warn: any model named as an alert.
+    if (model.objectName().startsWith(QLatin1String("Dlg_Alert")))
+        return new AlertView(model, Kind::Caution, parent);
+    return new DialogView(model, parent);
+}
+
+} // namespace
+
+DialogView *makeDialogView(DialogModel &model, QWidget *parent)
+{
+    DialogView *view = pick(model, parent);
+    if (model.title().isEmpty()) {
+        for (const Title &t : kTitles)
+            if (model.objectName() == QLatin1String(t.model))
+                view->setWindowTitle(QString::fromUtf8(t.title));
+        if (!view->windowTitle().isEmpty())
+            view->setAccessibleName(view->windowTitle());
+    }
+    return view;
+}
+
+} // namespace qlm::ui

@@ -1,0 +1,136 @@
+#include "ui/dialogs/ListTable.h"
+
+#include "controls/ListBox.h"
+#include "ui/Bindings.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <memory>
+
+namespace qlm::ui {
+
+ListTableModel::ListTableModel(ListBox &list, QObject *parent)
+    : QAbstractTableModel(parent), m_list(list), m_columns(list.columnCount())
+{
+    const QModelIndex root;
+    connect(&list, &ListBox::rowsAboutToBeInserted, this,
+            [this, root](int first, int count) { beginInsertRows(root, first, first + count - 1); });
+    connect(&list, &ListBox::rowsInserted, this, [this] { endInsertRows(); });
+    connect(&list, &ListBox::rowsAboutToBeRemoved, this,
+            [this, root](int first, int count) { beginRemoveRows(root, first, first + count - 1); });
+    connect(&list, &ListBox::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(&list, &ListBox::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&list, &ListBox::modelReset, this, [this] { endResetModel(); });
+    connect(&list, &ListBox::cellsChanged, this, [this](int firstRow, int lastRow) {
+        if (m_columns > 0)
+            emit dataChanged(index(firstRow, 0), index(lastRow, m_columns - 1));
+    });
+    connect(&list, &ListBox::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); });
+    connect(&list, &ListBox::layoutChanged, this, [this] { emit layoutChanged(); });
+    // A short list: a new column set is simply shown anew.
+    connect(&list, &ListBox::columnsChanged, this, [this] {
+        beginResetModel();
+        m_columns = m_list.columnCount();
+        endResetModel();
+    });
+}
+
+int ListTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_list.rowCount(); }
+
+int ListTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_columns; }
+
+QVariant ListTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !checkIndex(index))
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_list.cell(index.row(), index.column());
+    if (m_style)
+        return m_style(index.row(), index.column(), role);
+    return {};
+}
+
+QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns)
+        return m_list.heading(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags ListTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || !checkIndex(index))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const ListBox::CellType type = m_list.effectiveCellType(index.row(), index.column());
+    if (m_list.enabled() && (type == ListBox::CellType::TextField || type == ListBox::CellType::TextArea))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ListTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    m_list.userEditCell(index.row(), index.column(), value.toString());
+    return true;
+}
+
+void bindList(ListBox &list, QTableView &table, ListTableModel *model)
+{
+    bindCommon(list, table);
+    if (!model)
+        model = new ListTableModel(list, &table);
+    model->setParent(&table);
+    table.setModel(model);
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(list.selectionMode() == ListBox::SelectionMode::Multiple
+                               ? QAbstractItemView::ExtendedSelection
+                               : QAbstractItemView::SingleSelection);
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + 8);
+    table.horizontalHeader()->setVisible(list.hasHeading());
+    table.horizontalHeader()->setStretchLastSection(true);
+    table.setWordWrap(false);
+
+    auto busy = std::make_shared<bool>(false);
+    QItemSelectionModel *selection = table.selectionModel();
+    const auto showSelection = [&list, &table, selection, busy] {
+        if (*busy)
+            return;
+        *busy = true;
+        QItemSelection wanted;
+        for (int r = 0; r < list.rowCount(); ++r)
+            if (list.selected(r))
+                wanted.select(table.model()->index(r, 0), table.model()->index(r, table.model()->columnCount() - 1));
+        selection->select(wanted, QItemSelectionModel::ClearAndSelect);
+        if (list.listIndex() >= 0)
+            selection->setCurrentIndex(table.model()->index(list.listIndex(), 0), QItemSelectionModel::NoUpdate);
+        *busy = false;
+    };
+    showSelection();
+    QObject::connect(&list, &ListBox::change, &table, showSelection);
+    QObject::connect(selection, &QItemSelectionModel::selectionChanged, &list, [&list, selection, busy] {
+        if (*busy)
+            return;
+        *busy = true;
+        const QModelIndexList rows = selection->selectedRows();
+        if (rows.isEmpty()) {
+            list.clearSelection();
+        } else if (list.selectionMode() != ListBox::SelectionMode::Multiple) {
+            list.setListIndex(rows.first().row());
+        } else {
+            for (int r = 0; r < list.rowCount(); ++r) {
+                bool on = false;
+                for (const QModelIndex &i : rows)
+                    on = on || i.row() == r;
+                list.setSelected(r, on);
+            }
+        }
+        *busy = false;
+    });
+}
+
+} // namespace qlm::ui

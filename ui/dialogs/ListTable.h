@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <functional>
+
+class QTableView;
+
+namespace qlm {
+class ListBox;
+}
+
+namespace qlm::ui {
+
+// A dialog's short list (tags, headers, links) as a Qt table. Cells whose
+// type is a text field are edited in place through the list's user entry
+// point, so the dialog's handlers run as for any edit. The list must
+// outlive the model.
+class ListTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ListTableModel(ListBox &list, QObject *parent = nullptr);
+
+    // Fonts and colours a dialog gives its cells: role -> value, or an
+    // invalid value for the table's own.
+    using CellStyle = std::function<QVariant(int row, int col, int role)>;
+    void setCellStyle(CellStyle style) { m_style = std::move(style); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+private:
+    ListBox &m_list;
+    int m_columns = 0;
+    CellStyle m_style;
+};
+
+// Shows the list in the table, with its name, headings and selection kept
+// in step both ways. The table owns the model it is given.
+void bindList(ListBox &list, QTableView &table, ListTableModel *model = nullptr);
+
+} // namespace qlm::ui
