@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace qlm::test {
@@ -68,7 +69,8 @@ TEST_F(WindowDelivery, TheSendButtonDeliversToARealServerAndTheWindowFollows)
     DocumentWindow window(*doc);
     window.show();
     // The document shows its run as the two toolbar commands; the toggle stays hidden.
-    ASSERT_NE(button(window, "ToolbarItem_Cancel"), nullptr);
+    for (const char *name : {"ToolbarItem_Send", "ToolbarItem_Cancel", "PushSendCancel"})
+        ASSERT_NE(button(window, name), nullptr) << name;
     EXPECT_FALSE(button(window, "ToolbarItem_Cancel")->isEnabled());
     EXPECT_FALSE(button(window, "PushSendCancel")->isVisible());
 
@@ -105,6 +107,7 @@ TEST_F(WindowDelivery, TheSendButtonDeliversToARealServerAndTheWindowFollows)
     EXPECT_EQ(window.findChild<QAction *>(QStringLiteral("MailSend"))->text(), QStringLiteral("Invia"));
 
     ASSERT_TRUE(smtp.waitForMessages(3, 10000)) << smtp.log().toStdString();
+    EXPECT_EQ(smtp.messages().size(), 3);
     QList<QByteArray> to;
     for (const ReceivedMail &m : smtp.messages())
         to += m.to;
