@@ -30,6 +30,7 @@ void TextField::setText(const QString &text)
     if (m_text == text)
         return;
     m_text = text;
+    ++m_revision;
     m_selStart = std::min<int>(m_selStart, m_text.size());
     m_selLength = std::min<int>(m_selLength, m_text.size() - m_selStart);
     emit textChanged();
@@ -41,6 +42,8 @@ void TextField::appendText(const QString &text)
     if (text.isEmpty())
         return;
     m_text.append(text);
+    ++m_revision;
+    emit textAppended(text);
     emit textChanged();
     emit changed();
 }

@@ -43,7 +43,11 @@ public:
     // Programmatic changes raise textChanged too, as typing would.
     void setText(const QString &text);
     // Adds text at the end without copying what is there (a growing log).
+    // Raises textAppended with the piece, then textChanged.
     void appendText(const QString &text);
+    // Goes up by one with every change of the text, so a view that knows
+    // which text it shows can tell an append to exactly that text.
+    quint64 textRevision() const { return m_revision; }
 
     int selStart() const { return m_selStart; }
     int selLength() const { return m_selLength; }
@@ -66,11 +70,15 @@ public:
 
 signals:
     void textChanged();
+    // The text grew by piece at its end and nothing else changed; a view
+    // that showed the text before can add the piece alone.
+    void textAppended(const QString &piece);
     void selectionChanged();
     void focusChanged(bool focus);
 
 private:
     QString m_text;
+    quint64 m_revision = 0;
     int m_selStart = 0;
     int m_selLength = 0;
     QColor m_background = Qt::white;

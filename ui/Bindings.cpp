@@ -77,28 +77,49 @@ template <class Edit> void bindMultiLine(TextField &field, Edit &edit)
     bindCommon(field, edit);
     watchFocus(field, edit);
     auto pushing = std::make_shared<bool>(false);
+    // The revision of the field's text the widget is known to show. Reading
+    // the whole text back from the widget costs as much as the text is long,
+    // so a log of many thousand lines must not be compared on every line.
+    auto shownRevision = std::make_shared<quint64>(field.textRevision() - 1);
 
-    const auto show = [&field, &edit, pushing] {
-        if (*pushing)
-            return;
-        const QString text = toWidgetText(field.text());
-        if (edit.toPlainText() == text)
-            return;
+    const auto appendToWidget = [&edit, pushing](const QString &widgetPiece) {
         *pushing = true;
         // A growing log is only appended to, so the reader's place and the
         // widget's layout of what is there survive.
-        const QString shown = edit.toPlainText();
-        if (!shown.isEmpty() && text.startsWith(shown)) {
-            QTextCursor end(edit.document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(text.mid(shown.size()));
-        } else {
-            edit.setPlainText(text);
-        }
+        QTextCursor end(edit.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(widgetPiece);
         *pushing = false;
+    };
+    const auto show = [&field, &edit, pushing, shownRevision, appendToWidget] {
+        if (*pushing || *shownRevision == field.textRevision())
+            return;
+        const QString text = toWidgetText(field.text());
+        const QString shown = edit.toPlainText();
+        if (shown != text) {
+            if (!shown.isEmpty() && text.startsWith(shown)) {
+                appendToWidget(text.mid(shown.size()));
+            } else {
+                *pushing = true;
+                edit.setPlainText(text);
+                *pushing = false;
+            }
+        }
+        *shownRevision = field.textRevision();
     };
     show();
     QObject::connect(&field, &TextField::textChanged, &edit, show);
+    QObject::connect(&field, &TextField::textAppended, &edit,
+                     [&field, pushing, shownRevision, appendToWidget, show](const QString &piece) {
+                         if (*pushing)
+                             return;
+                         if (*shownRevision + 1 != field.textRevision()) {
+                             show(); // the widget was behind already
+                             return;
+                         }
+                         appendToWidget(toWidgetText(piece));
+                         *shownRevision = field.textRevision();
+                     });
 
     QObject::connect(&edit, &Edit::textChanged, &field, [&field, &edit, pushing] {
         if (*pushing)

@@ -29,7 +29,8 @@ void bind(TextField &field, QLineEdit &edit);
 // Multi-line text, plain for now. The model ends its lines with CR, the
 // widget with LF; the two map one character to one, so positions agree. An
 // edit of a StyledTextField replaces only the text typed over, so the runs
-// around it keep their styles.
+// around it keep their styles. Text appended to the field is appended to the
+// widget alone, so a long log costs no more per line than a short one.
 void bind(TextField &field, QPlainTextEdit &edit);
 void bind(TextField &field, QTextEdit &edit);
 // An empty caption leaves the text the view gave (a button with an icon,

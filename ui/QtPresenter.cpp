@@ -1,6 +1,8 @@
 #include "ui/QtPresenter.h"
 
+#include "app/Main.h"
 #include "controls/WindowModel.h"
+#include "document/Dlg_Mail.h"
 #include "document/FileTypes.h"
 #include "ui/DialogView.h"
 #include "ui/dialogs/DialogViews.h"
@@ -19,6 +21,23 @@
 
 namespace qlm {
 
+namespace {
+
+// Whether a run is going that the gesture could stop. A presenter with no
+// program to ask passes every press on.
+bool runGoing()
+{
+    const Main *main = Main::instance();
+    if (!main)
+        return true;
+    for (const QPointer<Dlg_Mail> &doc : main->OpenedDoc)
+        if (doc && doc->isRunning())
+            return true;
+    return false;
+}
+
+} // namespace
+
 QtPresenter::QtPresenter(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
 
 QtPresenter::~QtPresenter()
@@ -34,8 +53,11 @@ bool QtPresenter::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !QApplication::activeModalWidget() &&
         !QApplication::activePopupWidget()) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape ||
-            (key->key() == Qt::Key_Period && (key->modifiers() & Qt::ControlModifier)))
+        // A press while nothing runs is no request: kept, it would stop
+        // whatever long work came next.
+        if ((key->key() == Qt::Key_Escape ||
+             (key->key() == Qt::Key_Period && (key->modifiers() & Qt::ControlModifier))) &&
+            runGoing())
             m_cancelRequested = true;
     }
     return QObject::eventFilter(watched, event);
@@ -107,7 +129,8 @@ void QtPresenter::setClipboardText(const QString &text) { QGuiApplication::clipb
 
 Qt::KeyboardModifiers QtPresenter::keyboardModifiers() { return QGuiApplication::queryKeyboardModifiers(); }
 
-bool QtPresenter::userCancelled() { return std::exchange(m_cancelRequested, false); }
+// A request left unread when its run ended goes with the run.
+bool QtPresenter::userCancelled() { return std::exchange(m_cancelRequested, false) && runGoing(); }
 
 bool QtPresenter::openUrl(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
 

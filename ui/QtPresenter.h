@@ -12,8 +12,8 @@ namespace qlm {
 
 // The desktop's presenter: dialogs become windows (a modal one runs its own
 // loop until its model closes), choosers are the toolkit's file dialogs, and
-// Esc or Ctrl+. pressed in a document window is the cancel request long work
-// polls.
+// Esc or Ctrl+. pressed in a document window while a run is going is the
+// cancel request long work polls.
 class QtPresenter : public QObject, public Presenter {
     Q_OBJECT
 public:

@@ -262,5 +262,61 @@ TEST(Bindings, AGrowingLogIsAppended)
     EXPECT_EQ(typed.count(), 1); // showing it did not echo back as an edit
 }
 
+// Appends take a shortcut past the full comparison; whatever comes between
+// them (a new text, a longer one, the user typing, an empty field), the
+// widget must end up with exactly the model's text.
+template <class Edit> void expectAppendsAndSetsShowTheModel()
+{
+    struct Step {
+        const char *what;
+        std::function<void(TextField &, Edit &)> act;
+    };
+    const Step steps[] = {
+        {"append", [](TextField &f, Edit &) { f.appendText(QStringLiteral("due\r")); }},
+        {"append nothing", [](TextField &f, Edit &) { f.appendText(QString()); }},
+        {"another text", [](TextField &f, Edit &) { f.setText(QStringLiteral("altro\r")); }},
+        {"append two lines", [](TextField &f, Edit &) { f.appendText(QStringLiteral("tre\rquattro")); }},
+        {"a longer text", [](TextField &f, Edit &) { f.setText(QStringLiteral("altro\rtre\rquattro\rcinque")); }},
+        {"a shorter text", [](TextField &f, Edit &) { f.setText(QStringLiteral("altro\rtre")); }},
+        {"append after a full set", [](TextField &f, Edit &) { f.appendText(QStringLiteral("\rsei")); }},
+        {"the user types, then an append",
+         [](TextField &f, Edit &e) {
+             e.moveCursor(QTextCursor::End);
+             QTest::keyClicks(&e, QStringLiteral("X"));
+             f.appendText(QStringLiteral("\rsette"));
+             EXPECT_TRUE(f.text().endsWith(QLatin1String("seiX\rsette"))) << "the typing reached the model";
+         }},
+        {"empty", [](TextField &f, Edit &) { f.setText(QString()); }},
+        {"append to nothing", [](TextField &f, Edit &) { f.appendText(QStringLiteral("otto\r")); }},
+        {"appends in a burst",
+         [](TextField &f, Edit &) {
+             for (int i = 0; i < 50; ++i)
+                 f.appendText(QStringLiteral("[01] riga %1\r").arg(i));
+         }},
+    };
+    QWidget parent;
+    TextField log(QStringLiteral("ED_Log"));
+    log.setText(QStringLiteral("uno\r"));
+    auto *edit = new Edit(&parent);
+    ui::bind(log, *edit);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(log, *edit);
+        EXPECT_EQ(edit->toPlainText(), ui::toWidgetText(log.text()));
+    }
+}
+
+TEST(Bindings, AppendsAndFullSetsShowTheModelsText)
+{
+    {
+        SCOPED_TRACE("QPlainTextEdit");
+        expectAppendsAndSetsShowTheModel<QPlainTextEdit>();
+    }
+    {
+        SCOPED_TRACE("QTextEdit");
+        expectAppendsAndSetsShowTheModel<QTextEdit>();
+    }
+}
+
 } // namespace
 } // namespace qlm
