@@ -21,7 +21,11 @@ namespace {
 // walk through the items.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(Dlg_Mail &doc, QObject *parent) : QStyledItemDelegate(parent), m_doc(&doc) {}
+    CellDelegate(Dlg_Mail &doc, QObject *parent) : QStyledItemDelegate(parent), m_doc(&doc)
+    {
+        connect(&doc.LB_AddrList, &ListBox::editCellRequested, this,
+                [this](int row, int col) { m_requested = {row, col}; });
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -49,6 +53,9 @@ public:
             line->selectAll();
     }
 
+    // The editor open now, if any.
+    QWidget *openEditor() const { return m_open.isEmpty() ? nullptr : m_open.constBegin().key(); }
+
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
@@ -62,8 +69,8 @@ protected:
                 const QPersistentModelIndex at = m_open.value(editor);
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                if (m_doc && at.isValid())
-                    m_doc->LB_AddrList_CellKeyDown(at.row(), at.column(), QLatin1Char('\t'), shift);
+                if (at.isValid())
+                    moveOn(at.row(), at.column(), shift);
                 return true;
             }
         }
@@ -71,8 +78,24 @@ protected:
     }
 
 private:
+    // A cell the view cannot open (a hidden column, the address of a detail
+    // line) is passed as TAB would pass it, so the keys never get stuck.
+    void moveOn(int row, int col, bool shift)
+    {
+        for (int walked = 0; walked < 2 * ListBox::MaxColumns && m_doc; ++walked) {
+            m_requested = {-1, -1};
+            m_doc->LB_AddrList_CellKeyDown(row, col, QLatin1Char('\t'), shift);
+            const std::pair<int, int> next = m_requested;
+            if (!m_open.isEmpty() || next.first < 0 || next == std::pair(row, col))
+                return;
+            row = next.first;
+            col = next.second;
+        }
+    }
+
     QPointer<Dlg_Mail> m_doc;
     mutable QHash<QWidget *, QPersistentModelIndex> m_open;
+    std::pair<int, int> m_requested{-1, -1};
 };
 
 } // namespace
@@ -104,8 +127,15 @@ RecipientTableView::RecipientTableView(Dlg_Mail &doc, QWidget *parent) : QTableV
 void RecipientTableView::openEditor(int row, int col)
 {
     const QModelIndex index = m_model->index(row, col);
-    if (!index.isValid())
+    if (!index.isValid() || isColumnHidden(col) || !(index.flags() & Qt::ItemIsEditable))
         return;
+    // An edit in progress elsewhere is taken, as leaving its cell takes it.
+    if (auto *cells = dynamic_cast<CellDelegate *>(itemDelegate())) {
+        if (QWidget *open = cells->openEditor()) {
+            commitData(open);
+            closeEditor(open, QAbstractItemDelegate::NoHint);
+        }
+    }
     scrollTo(index);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     edit(index);

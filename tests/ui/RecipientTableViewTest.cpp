@@ -178,6 +178,29 @@ TEST_F(RecipientTableViewTest, TabKeepsTheEditAndMovesTheEditor)
     EXPECT_EQ(e->text(), "Russo");
     // Left untouched, the address stays as it was.
     EXPECT_EQ(doc->LB_AddrList.cell(Anna, Dlg_Mail::ColEmail), "anna@example.it");
+
+    // The stored value (column 24) has no room on screen: TAB passes it on
+    // to the next row, Shift-TAB back.
+    const int lastShown = Dlg_Mail::ColOpt1 + 19;
+    ASSERT_NE(openEditor(Anna, lastShown), nullptr);
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    EXPECT_EQ(view->currentIndex(), at(Bruno, Dlg_Mail::ColFirstName));
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClick(editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view->currentIndex(), at(Anna, lastShown));
+    ASSERT_NE(editor(), nullptr);
+    // The program opening another cell takes the edit in progress.
+    QTest::keyClicks(editor(), "x");
+    doc->LB_AddrList.editCell(Carla, Dlg_Mail::ColFirstName);
+    EXPECT_EQ(doc->LB_AddrList.cell(Anna, lastShown), "x");
+    EXPECT_EQ(view->currentIndex(), at(Carla, Dlg_Mail::ColFirstName));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "Carla");
+    // The detail line's address cannot be edited: TAB goes on to its next cell.
+    ASSERT_NE(openEditor(CarlaDetail, Dlg_Mail::ColSurname), nullptr);
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    EXPECT_EQ(view->currentIndex(), at(Dario, Dlg_Mail::ColFirstName));
+    ASSERT_NE(editor(), nullptr);
 }
 
 TEST_F(RecipientTableViewTest, SelectionIsTheListsBothWays)
