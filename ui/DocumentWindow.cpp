@@ -280,6 +280,8 @@ QWidget *DocumentWindow::buildMessagePage()
     split->setChildrenCollapsible(false);
 
     auto *bodyPane = new QWidget(split);
+    bodyPane->setObjectName(QStringLiteral("BodyPane"));
+    bodyPane->setAccessibleName(QStringLiteral("Corpo del messaggio"));
     auto *bodyColumn = new QVBoxLayout(bodyPane);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     auto *body = new QTextEdit(bodyPane);
@@ -289,6 +291,8 @@ QWidget *DocumentWindow::buildMessagePage()
     bodyColumn->addWidget(body, 1);
 
     auto *signaturePane = new QWidget(split);
+    signaturePane->setObjectName(QStringLiteral("SignaturePane"));
+    signaturePane->setAccessibleName(QStringLiteral("Firma"));
     auto *signatureColumn = new QVBoxLayout(signaturePane);
     signatureColumn->setContentsMargins(0, 0, 0, 0);
     auto *signature = new QTextEdit(signaturePane);

@@ -244,6 +244,23 @@ TEST_F(DocumentWindowTest, EncodingMenuChangesTheCharacterSet)
     EXPECT_TRUE(doc->DocHasChanged);
 }
 
+// The lists, panes and pictures are found by their control's name and read
+// out by an accessible one.
+TEST_F(DocumentWindowTest, ListsPanesAndPicturesCarryNames)
+{
+    Dlg_Mail *doc = main->Document_NewWindow();
+    DocumentWindow window(*doc);
+    for (const char *name : {"LB_AddrList", "ListAttachments", "Push_AddAttachment", "Push_RemoveAttachment",
+                             "DisclosureTriangle1", "MessageSplitter", "BodyPane", "SignaturePane",
+                             "ST_EnclosuresCount", "ST_CurrentEncoding", "CV_ConnectionStatus", "Canvas_Status"}) {
+        SCOPED_TRACE(name);
+        const QList<QWidget *> found = window.findChildren<QWidget *>(QLatin1String(name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_FALSE(found.first()->accessibleName().isEmpty());
+        EXPECT_NE(found.first()->accessibleName(), QLatin1String(name));
+    }
+}
+
 // The connection indicator and the locked-file picture follow the document.
 TEST_F(DocumentWindowTest, FooterPicturesFollowTheDocument)
 {
