@@ -317,7 +317,7 @@ void Dlg_Mail::Interface_EnableControls(bool enable)
         &ED_AccountID,      &ED_SMTPHostAdress, &Popup_SMTPSSL,     &PopAuth,         &Popup_ESMTPAuth,
         &ED_POPHostAddress, &Popup_POPSSL,      &ED_POPAccountID,   &ED_POPPassword,  &Popup_Connections,
         &CheckCustom,       &Pop_BulkNum,       &PopUp_Encoding,    &CK_TestMode,     &CheckLogOutput,
-        &LB_AddrList,       &ListAttachments,   &Push_AddAttachment,
+        &LB_AddrList,       &ListAttachments,   &Push_AddAttachment, &ST_CurrentEncoding,
     };
     for (Control *c : editing)
         c->setEnabled(enable);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -146,14 +147,23 @@ public:
     EncodingMenuOpener(Dlg_Mail &doc, QLabel &label) : QObject(&label), m_doc(&doc), m_label(label)
     {
         label.installEventFilter(this);
+        // Reached by the keyboard too: Space or Enter opens the menu.
+        label.setFocusPolicy(Qt::StrongFocus);
         label.setCursor(Qt::PointingHandCursor);
         label.setToolTip(QStringLiteral("Fai clic per scegliere la codifica dei caratteri"));
     }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::MouseButtonPress || !m_doc)
+        if (!m_doc)
             return false;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+        } else if (event->type() != QEvent::MouseButtonPress) {
+            return false;
+        }
         if (!m_doc->ST_CurrentEncoding_MouseDown())
             return true;
         const PopupMenu &items = m_doc->ContextualMenu1;

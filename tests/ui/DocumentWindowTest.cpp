@@ -242,6 +242,21 @@ TEST_F(DocumentWindowTest, EncodingMenuChangesTheCharacterSet)
     EXPECT_EQ(doc->Prefs_CharEncoding, 24);
     EXPECT_EQ(label->text(), QStringLiteral("UTF-8"));
     EXPECT_TRUE(doc->DocHasChanged);
+
+    // From the keyboard as well.
+    menu->close(); // a click on the item would have closed it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMenu *>(QStringLiteral("ContextualMenu1")); }, 2000));
+    QTest::keyClick(label, Qt::Key_Space);
+    menu = window.findChild<QMenu *>(QStringLiteral("ContextualMenu1"));
+    ASSERT_NE(menu, nullptr);
+    menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMenu *>(QStringLiteral("ContextualMenu1")); }, 2000));
+
+    // During a run the set cannot change: no menu opens.
+    doc->Interface_EnableControls(false);
+    EXPECT_FALSE(label->isEnabled());
+    QTest::keyClick(label, Qt::Key_Space);
+    EXPECT_EQ(window.findChild<QMenu *>(QStringLiteral("ContextualMenu1")), nullptr);
 }
 
 // The lists, panes and pictures are found by their control's name and read
