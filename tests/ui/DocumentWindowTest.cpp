@@ -344,7 +344,9 @@ TEST_F(DocumentWindowTest, ChangesMadeInTheWindowSurviveSaveAndReopen)
     table->horizontalHeader()->resizeSection(Dlg_Mail::ColEmail, 250);
 
     window.resize(760, 580);
+    window.move(40, 30);
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->width == 760 && doc->height == 580; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->left == 40 && doc->top == 30; }, 2000));
     ASSERT_TRUE(window.isWindowModified());
 
     auto *save = window.findChild<QAction *>(QStringLiteral("FileSave"));
