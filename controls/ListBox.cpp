@@ -576,7 +576,7 @@ void ListBox::sort()
     std::vector<char16_t>().swap(keys);
 
     emit layoutAboutToBeChanged();
-    std::vector<int> newIndex(m_cellTypes.isEmpty() ? 0 : size_t(rowCount()));
+    std::vector<int> newIndex(static_cast<size_t>(rowCount()));
     // The rows in their new order: block after block, each block's rows as they were.
     auto block = blocks.cbegin();
     int next = block->first;
@@ -586,12 +586,13 @@ void ListBox::sort()
             ++block;
             next = block->first;
         }
-        if (!newIndex.empty())
-            newIndex[size_t(next)] = placed++;
+        newIndex[size_t(next)] = placed++;
         return next++;
     });
     remapCellTypes(m_cellTypes, [&](int r) { return newIndex[size_t(r)]; });
+    m_sortMoves = std::move(newIndex);
     emit layoutChanged();
+    std::vector<int>().swap(m_sortMoves);
 }
 
 // --- User input
@@ -631,6 +632,27 @@ void ListBox::userSortColumn(int col)
     setColumnSortDirection(col, dir);
     setSortedColumn(col);
     sort();
+}
+
+// --- In-place editing
+
+void ListBox::editCell(int row, int col)
+{
+    if (enabled() && validRow(row) && validColumn(col))
+        emit editCellRequested(row, col);
+}
+
+void ListBox::userCellGotFocus(int row, int col)
+{
+    if (validRow(row) && validColumn(col))
+        emit cellGotFocus(row, col);
+}
+
+void ListBox::userCellLostFocus(int row, int col)
+{
+    // Sent even for a row gone meanwhile: whoever noted the focus must hear it left.
+    if (validColumn(col))
+        emit cellLostFocus(row, col);
 }
 
 } // namespace qlm

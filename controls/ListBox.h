@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace qlm {
 
@@ -171,6 +172,17 @@ public:
     // then sorts.
     void userSortColumn(int col);
 
+    // --- In-place editing. The program asks a view to open a cell's editor;
+    // the view says when an editor opens (cellGotFocus) and closes
+    // (cellLostFocus). Requests on a disabled list or a bad cell are dropped.
+    void editCell(int row, int col);
+    void userCellGotFocus(int row, int col);
+    void userCellLostFocus(int row, int col);
+
+    // While layoutChanged of a sort is being raised: the new index of every
+    // row by its old index, so a view can keep its place. Empty otherwise.
+    const std::vector<int> &sortMoves() const { return m_sortMoves; }
+
 signals:
     void rowsAboutToBeInserted(int first, int count);
     void rowsInserted(int first, int count);
@@ -189,6 +201,9 @@ signals:
     void collapseRow(int row);
     void change();
     void sortColumn(int col);
+    void editCellRequested(int row, int col);
+    void cellGotFocus(int row, int col);
+    void cellLostFocus(int row, int col);
 
 private:
     bool validRow(int row) const { return row >= 0 && row < m_store.size(); }
@@ -210,6 +225,7 @@ private:
     // Sparse per-cell overrides keyed by row * MaxColumns + col.
     QHash<quint64, quint8> m_cellTypes;
     SelectionMode m_selectionMode = SelectionMode::Single;
+    std::vector<int> m_sortMoves;
     int m_selCount = 0;
     int m_sortedColumn = -1;
 };

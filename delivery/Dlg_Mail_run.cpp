@@ -135,7 +135,7 @@ void Dlg_Mail::Mail_Send(int mode, bool check)
         Mail_Error(QStringLiteral(" ~ Status: Attachment not readable."));
         return;
     }
-    CV_ConnectionStatusPicture = IconPlugged;
+    Interface_UpdatePlugStatus(true);
 
     Report_Stage = 0;
     POP_Connected = false;
@@ -540,7 +540,7 @@ void Dlg_Mail::Mail_EndOfRun()
 
     Report_Stage = 2;
     isDeliveriesDone = true;
-    CV_ConnectionStatusPicture = IconUnplugged;
+    Interface_UpdatePlugStatus(false);
     for (SMTP_Socket *s : std::as_const(SMTPSocket))
         if (s)
             s->Close();
@@ -597,7 +597,7 @@ void Dlg_Mail::Mail_Error(const QString &logLine)
     ToolbarItem_Send.setEnabled(true);
     ToolbarItem_Cancel.setEnabled(false);
     Booster.setMode(Timer::ModeOff);
-    CV_ConnectionStatusPicture = IconUnplugged;
+    Interface_UpdatePlugStatus(false);
     isDeliveriesDone = true;
     SMTP_ProgressBar.setVisible(false);
     Interface_EnableControls(true);

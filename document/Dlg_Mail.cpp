@@ -90,6 +90,10 @@ void Dlg_Mail::setUpControls()
     ST_EnclosuresCount.setText(QStringLiteral("Nessun Allegato"));
     connect(&ListAttachments, &ListBox::change, this, &Dlg_Mail::ListAttachments_Change);
     connect(&Push_RemoveAttachment, &PushButton::action, this, &Dlg_Mail::Attachment_Remove);
+    connect(&Push_AddAttachment, &PushButton::action, this, &Dlg_Mail::Push_AddAttachment_Action);
+    connect(&LB_AddrList, &ListBox::cellGotFocus, this, &Dlg_Mail::LB_AddrList_CellGotFocus);
+    connect(&LB_AddrList, &ListBox::cellLostFocus, this, &Dlg_Mail::LB_AddrList_CellLostFocus);
+    connect(&LB_AddrList, &ListBox::cellAction, this, &Dlg_Mail::LB_AddrList_CellAction);
 
     SMTP_Rcpt.resize(m_main.MaxConnections + 1);
 
@@ -315,7 +319,7 @@ void Dlg_Mail::Interface_EnableControls(bool enable)
         &ED_POPHostAddress, &Popup_POPSSL,      &ED_POPAccountID,   &ED_POPPassword,  &Popup_Connections,
         &CheckCustom,       &Pop_BulkNum,       &PopUp_Encoding,    &CK_TestMode,     &CheckLogOutput,
         &LB_AddrList,       &ListAttachments,   &Menu_Subject,      &PopupTags,       &PushConditional,
-        &Popup_Mailists,    &ST_CurrentEncoding,
+        &Popup_Mailists,    &ST_CurrentEncoding, &Push_AddAttachment,
     };
     for (Control *c : editing)
         c->setEnabled(enable);
@@ -339,6 +343,12 @@ void Dlg_Mail::Interface_EnableControls(bool enable)
                                                            &ST_Interval})
             c->setEnabled(false);
     }
+}
+
+void Dlg_Mail::Interface_UpdatePlugStatus(bool connected)
+{
+    CV_ConnectionStatusPicture = connected ? int(IconPlugged) : int(IconUnplugged);
+    emit connectionStatusChanged();
 }
 
 void Dlg_Mail::Interface_SetTagNames(const std::array<QString, 21> &names)

@@ -132,6 +132,21 @@ public:
     std::array<QString, 21> Tag_Opt; // 1 to 20; entry 0 unused
     int gCheckedRecipients = 0;
 
+    // Editing cells of LB_AddrList in place (defined in recipients/). The
+    // checks of a typed address come with the rest of the list's operations.
+    QString SelectedAddress;         // column 3 of the row whose cell is edited
+    bool AddrListCellFocused = false; // a cell is being edited
+    int RecipientListSelectedRow = -1;
+    int RecipientListSelectedColumn = -1;
+    void LB_AddrList_CellGotFocus(int row, int col);
+    void LB_AddrList_CellLostFocus(int row, int col);
+    // TAB and Shift-TAB move editing to the next or previous cell of columns
+    // 1 to 24, row after row; true when the key was taken.
+    bool LB_AddrList_CellKeyDown(int row, int col, QChar key, bool shift);
+    void LB_AddrList_CellAction(int row, int col);
+    // Gives the send box of the clicked row to every selected row.
+    void List_CheckEntries(int row, int col, bool value);
+
     // ---- Attachments ----
     ListBox ListAttachments{QStringLiteral("ListAttachments"), this};
     qint64 AttachmentTotalSize = 0;
@@ -284,6 +299,9 @@ public:
     // ---- Attachments (defined in mime/) ----
     StaticText ST_EnclosuresCount{QStringLiteral("ST_EnclosuresCount"), this};
     PushButton Push_RemoveAttachment{QStringLiteral("Push_RemoveAttachment"), QStringLiteral("Rimuovi"), this};
+    // The list's file chooser: the chosen file is added.
+    PushButton Push_AddAttachment{QStringLiteral("Push_AddAttachment"), QStringLiteral("Aggiungi..."), this};
+    void Push_AddAttachment_Action();
     enum { AttColIcon = 0, AttColName, AttColSize, AttColFile, AttColBytes, AttColCopy, AttColCID };
     enum { IconAttachment = 10 };
     // Adds a file as a row; a missing file or a folder only beeps. Returns
@@ -352,6 +370,9 @@ public:
     // Pictures of CV_ConnectionStatus.
     enum { IconUnplugged = 30, IconPlugged = 31 };
     int CV_ConnectionStatusPicture = IconUnplugged;
+    // Sets the picture above and tells the view (connectionStatusChanged).
+    void Interface_UpdatePlugStatus(bool connected);
+    Q_SIGNAL void connectionStatusChanged();
     // Test messages the server accepted in this run (they mark no row).
     int Report_TestMessagesSent = 0;
     // Asks whether the rows left unsent should be tried again (the
@@ -406,6 +427,8 @@ public:
     // Picture of Canvas_Status: IconLocked while the file is locked, else none.
     enum { IconLocked = 20 };
     int Canvas_StatusPicture = IconNone;
+    // Raised by Interface_UpdateFileStatus, for the view of Canvas_Status.
+    Q_SIGNAL void fileStatusChanged();
 
     // Duplicate-address index (keys ignore letter case).
     AddressIndex gAddressBase;
@@ -481,8 +504,6 @@ public:
     // A search has a next match, and where it starts.
     bool FindNext = false;
     int FindNextStart = 0;
-    // A cell of the recipient list is being edited (set by the view).
-    bool AddrListCellFocused = false;
     bool isSpeaking = false;
     // The one undo step: the field it belongs to, its text and, for the
     // body, its style runs.

@@ -82,6 +82,7 @@ void Dlg_Mail::Interface_UpdateFileStatus()
 {
     // Where the picture goes the view decides; the model only names it.
     Canvas_StatusPicture = Status_DocumentFileLocked ? int(IconLocked) : int(IconNone);
+    emit fileStatusChanged();
 }
 
 QString Dlg_Mail::Document_ProposedName() const

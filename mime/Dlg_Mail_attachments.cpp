@@ -245,6 +245,14 @@ void Dlg_Mail::ListAttachments_DoubleClick()
     main().presenter().openFile(ListAttachments.cell(row, AttColFile));
 }
 
+void Dlg_Mail::Push_AddAttachment_Action()
+{
+    const QString chosen = main().presenter().chooseOpenFile(QStringLiteral("Scegli l'archivio da allegare"),
+                                                             {QStringLiteral("All")});
+    if (!chosen.isEmpty())
+        Attachment_AddToList(chosen);
+}
+
 void Dlg_Mail::ListAttachments_DropFiles(const QStringList &paths)
 {
     for (const QString &p : paths) {

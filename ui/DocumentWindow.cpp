@@ -2,10 +2,13 @@
 
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
+#include "ui/AttachmentList.h"
 #include "ui/Bindings.h"
 #include "ui/MenuBarView.h"
-#include "ui/RecipientTableModel.h"
+#include "ui/Pictures.h"
+#include "ui/RecipientTableView.h"
 #include "ui/StyledTextEditor.h"
+#include "ui/WindowGeometry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,15 +21,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -137,6 +143,70 @@ QHBoxLayout *row(std::initializer_list<QWidget *> widgets, bool stretchAtEnd = t
     return h;
 }
 
+// A mouse-down on the encoding label: the document fills its menu of
+// character sets, which pops up under the label; the item chosen becomes
+// the menu's selection, and the document acts on it.
+class EncodingMenuOpener : public QObject {
+public:
+    EncodingMenuOpener(Dlg_Mail &doc, QLabel &label) : QObject(&label), m_doc(&doc), m_label(label)
+    {
+        label.installEventFilter(this);
+        // Reached by the keyboard too: Space or Enter opens the menu.
+        label.setFocusPolicy(Qt::StrongFocus);
+        label.setCursor(Qt::PointingHandCursor);
+        label.setToolTip(QStringLiteral("Fai clic per scegliere la codifica dei caratteri"));
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!m_doc)
+            return false;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+        } else if (event->type() != QEvent::MouseButtonPress) {
+            return false;
+        }
+        if (!m_doc->ST_CurrentEncoding_MouseDown())
+            return true;
+        const PopupMenu &items = m_doc->ContextualMenu1;
+        auto *menu = new QMenu(m_label.window());
+        menu->setObjectName(items.name());
+        menu->setAccessibleName(QStringLiteral("Codifica dei caratteri"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (int i = 0; i < items.listCount(); ++i) {
+            if (items.isSeparator(i)) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *a = menu->addAction(items.text(i));
+            a->setCheckable(true);
+            a->setChecked(items.rowTag(i).toInt() == m_doc->Prefs_CharEncoding);
+            QPointer<Dlg_Mail> doc = m_doc;
+            connect(a, &QAction::triggered, menu, [doc, i] {
+                if (doc)
+                    doc->ContextualMenu1.setListIndex(i);
+            });
+        }
+        menu->popup(m_label.mapToGlobal(QPoint(0, m_label.height())));
+        return true;
+    }
+
+private:
+    QPointer<Dlg_Mail> m_doc;
+    QLabel &m_label;
+};
+
+// A picture of the document's shown at 16 pixels, or nothing for none.
+void showPicture(QLabel *label, int picture, const QString &tip)
+{
+    const QIcon icon = ui::statusPicture(picture);
+    label->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+    label->setVisible(!icon.isNull());
+    label->setToolTip(tip);
+}
+
 } // namespace
 
 DocumentWindow::DocumentWindow(Dlg_Mail &doc, QWidget *parent) : QMainWindow(parent), m_doc(&doc)
@@ -158,12 +228,10 @@ DocumentWindow::DocumentWindow(Dlg_Mail &doc, QWidget *parent) : QMainWindow(par
     setCentralWidget(central);
     buildMenus();
 
-    if (doc.width > 0 && doc.height > 0)
-        resize(doc.width, doc.height);
-    else
+    // The document's size and place, and the user's changes back into it.
+    if (doc.width <= 0 || doc.height <= 0)
         resize(820, 640);
-    if (doc.left > 0 || doc.top > 0)
-        move(doc.left, doc.top);
+    ui::followGeometry(*this, doc);
 
     connect(&doc, &WindowModel::titleChanged, this, &DocumentWindow::refreshTitle);
     // Any change a control shows may have changed the document.
@@ -206,6 +274,7 @@ QWidget *DocumentWindow::buildMessagePage()
     conditional->setAccessibleName(QStringLiteral("Condizione"));
     auto *encoding = bound<QLabel>(d.ST_CurrentEncoding, page);
     encoding->setAccessibleName(QStringLiteral("Codifica"));
+    new EncodingMenuOpener(d, *encoding);
     auto *formatRow = new QHBoxLayout;
     formatRow->addWidget(format);
     formatRow->addWidget(caption(QStringLiteral("Tag:"), d.PopupTags, tags, page));
@@ -217,22 +286,94 @@ QWidget *DocumentWindow::buildMessagePage()
     form->addRow(caption(QStringLiteral("Formato:"), d.PopupFormat, format, page), formatRow);
     column->addLayout(form);
 
-    auto *body = new QTextEdit(page);
+    // Body, signature and attachments share the page's height as the user
+    // drags it; the attachment pane folds away (the document's FilePane).
+    auto *split = new QSplitter(Qt::Vertical, page);
+    split->setObjectName(QStringLiteral("MessageSplitter"));
+    split->setAccessibleName(QStringLiteral("Messaggio, firma e allegati"));
+    split->setChildrenCollapsible(false);
+
+    auto *bodyPane = new QWidget(split);
+    bodyPane->setObjectName(QStringLiteral("BodyPane"));
+    bodyPane->setAccessibleName(QStringLiteral("Corpo del messaggio"));
+    auto *bodyColumn = new QVBoxLayout(bodyPane);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QTextEdit(bodyPane);
     ui::bindStyled(d.ED_Body, *body);
     body->setAccessibleName(QStringLiteral("Messaggio"));
-    column->addWidget(buildStyleBar(page));
-    column->addWidget(body, 3);
+    bodyColumn->addWidget(buildStyleBar(bodyPane));
+    bodyColumn->addWidget(body, 1);
 
-    auto *signature = new QTextEdit(page);
+    auto *signaturePane = new QWidget(split);
+    signaturePane->setObjectName(QStringLiteral("SignaturePane"));
+    signaturePane->setAccessibleName(QStringLiteral("Firma"));
+    auto *signatureColumn = new QVBoxLayout(signaturePane);
+    signatureColumn->setContentsMargins(0, 0, 0, 0);
+    auto *signature = new QTextEdit(signaturePane);
     ui::bindStyled(d.ED_Signature, *signature);
-    column->addWidget(caption(QStringLiteral("Firma:"), d.ED_Signature, signature, page));
-    column->addWidget(signature, 1);
+    signatureColumn->addWidget(caption(QStringLiteral("Firma:"), d.ED_Signature, signature, signaturePane));
+    signatureColumn->addWidget(signature, 1);
 
+    auto *attachmentList = new AttachmentListView(d, split);
+    split->addWidget(bodyPane);
+    split->addWidget(signaturePane);
+    split->addWidget(attachmentList);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 1);
+    split->setCollapsible(2, true);
+    column->addWidget(split, 1);
+
+    auto *pane = new QToolButton(page);
+    pane->setObjectName(d.DisclosureTriangle1.name());
+    pane->setAccessibleName(QStringLiteral("Mostra gli allegati"));
+    pane->setText(QStringLiteral("Allegati:"));
+    pane->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    pane->setAutoRaise(true);
+    pane->setCheckable(true);
     auto *attachments = bound<QLabel>(d.ST_EnclosuresCount, page);
+    attachments->setAccessibleName(QStringLiteral("Allegati"));
+    auto *add = bound<QPushButton>(d.Push_AddAttachment, page);
+    add->setAccessibleName(QStringLiteral("Aggiungi un allegato"));
     auto *remove = bound<QPushButton>(d.Push_RemoveAttachment, page);
-    auto *attachmentRow = row({new QLabel(QStringLiteral("Allegati:"), page), attachments});
+    remove->setAccessibleName(QStringLiteral("Rimuovi gli allegati scelti"));
+    auto *attachmentRow = row({pane, attachments});
+    attachmentRow->addWidget(add);
     attachmentRow->addWidget(remove);
     column->addLayout(attachmentRow);
+
+    // The pane is open while the list has room; the triangle and the
+    // splitter's handle both open and close it.
+    const auto showPane = [&d, split, pane] {
+        const bool open = d.DisclosureTriangle1.value();
+        pane->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        {
+            const QSignalBlocker quiet(pane);
+            pane->setChecked(open);
+        }
+        QList<int> sizes = split->sizes();
+        if (sizes.size() < 3)
+            return;
+        const int total = sizes[0] + sizes[1] + sizes[2];
+        if (total <= 0) {
+            // Not laid out yet: shares the splitter keeps until it is.
+            split->setSizes({300, 100, open ? 100 : 0});
+            return;
+        }
+        if ((sizes[2] > 0) == open)
+            return;
+        sizes[2] = open ? qMax(split->widget(2)->minimumSizeHint().height(), total / 5) : 0;
+        sizes[0] = qMax(0, total - sizes[1] - sizes[2]);
+        split->setSizes(sizes);
+    };
+    showPane();
+    connect(&d.DisclosureTriangle1, &CheckBox::action, split, showPane);
+    connect(pane, &QToolButton::toggled, split, [&d](bool open) { d.DisclosureTriangle1.setValue(open); });
+    connect(split, &QSplitter::splitterMoved, split, [&d, split] {
+        const bool open = split->sizes().value(2) > 0;
+        if (d.DisclosureTriangle1.value() != open)
+            d.DisclosureTriangle1.setValue(open);
+    });
     return page;
 }
 
@@ -387,21 +528,7 @@ QWidget *DocumentWindow::buildRecipientsPage()
     top->addWidget(selected);
     column->addLayout(top);
 
-    m_recipients = new QTableView(page);
-    m_recipients->setObjectName(d.LB_AddrList.name());
-    m_recipients->setAccessibleName(QStringLiteral("Destinatari"));
-    m_recipients->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_recipients->verticalHeader()->setDefaultSectionSize(m_recipients->fontMetrics().height() + 6);
-    m_recipients->setModel(new RecipientTableModel(d.LB_AddrList, m_recipients));
-    // Widths as the document gives them (a width of 0 hides the column).
-    for (int col = 0; col < d.LB_AddrList.columnCount(); ++col) {
-        const int width = d.LB_AddrList.columnWidthPixels(col, 1000);
-        if (width <= 0)
-            m_recipients->setColumnHidden(col, true);
-        else
-            m_recipients->setColumnWidth(col, width);
-    }
-    ui::bindCommon(d.LB_AddrList, *m_recipients);
+    m_recipients = new RecipientTableView(d, page);
     column->addWidget(m_recipients, 1);
     return page;
 }
@@ -535,8 +662,34 @@ QWidget *DocumentWindow::buildFooter()
     auto *send = bound<QPushButton>(d.ToolbarItem_Send, footer);
     auto *cancel = bound<QPushButton>(d.ToolbarItem_Cancel, footer);
     cancel->setAccessibleName(QStringLiteral("Annulla la spedizione"));
+    // The connection and the locked file show as pictures of their own.
+    auto *plug = new QLabel(footer);
+    plug->setObjectName(QStringLiteral("CV_ConnectionStatus"));
+    plug->setAccessibleName(QStringLiteral("Stato della connessione"));
+    const auto showPlug = [this, plug] {
+        if (!m_doc)
+            return;
+        const bool on = m_doc->CV_ConnectionStatusPicture == Dlg_Mail::IconPlugged;
+        showPicture(plug, m_doc->CV_ConnectionStatusPicture, on ? QStringLiteral("Connesso al server")
+                                                                : QStringLiteral("Non connesso"));
+    };
+    showPlug();
+    connect(&d, &Dlg_Mail::connectionStatusChanged, plug, showPlug);
+    auto *locked = new QLabel(footer);
+    locked->setObjectName(QStringLiteral("Canvas_Status"));
+    locked->setAccessibleName(QStringLiteral("Documento protetto"));
+    const auto showLocked = [this, locked] {
+        if (m_doc)
+            showPicture(locked, m_doc->Canvas_StatusPicture,
+                        QStringLiteral("Il documento è protetto: registralo con un altro nome"));
+    };
+    showLocked();
+    connect(&d, &Dlg_Mail::fileStatusChanged, locked, showLocked);
+
+    h->addWidget(plug);
     h->addWidget(status, 1);
     h->addWidget(progress);
+    h->addWidget(locked);
     h->addWidget(toggle);
     h->addWidget(send);
     h->addWidget(cancel);
@@ -549,6 +702,8 @@ void DocumentWindow::buildMenus()
     m_menuView = new ui::MenuBarView(d.Menus, *menuBar());
     // States are recomputed before a menu opens, as on a menu update.
     m_menuView->setAboutToShow([this] { refreshMenus(); });
+    // A command may have saved or changed the document: the mark follows.
+    connect(&d.Menus, &MenuBarModel::triggered, this, &DocumentWindow::refreshTitle);
 
     auto *tools = addToolBar(QStringLiteral("Strumenti"));
     tools->setObjectName(QStringLiteral("Toolbar"));

@@ -226,10 +226,18 @@ void RecipientTableModel::syncColumns()
 
 void RecipientTableModel::listLayoutChanged()
 {
-    // The list does not say where each row went, so indexes kept across its
-    // sort would point at other recipients: drop them rather than mislead.
+    // A sort says where each row went; kept indexes (the current cell, the
+    // selection, an open editor) go with their recipient. A change that does
+    // not say would leave them on other recipients: drop them rather.
+    const std::vector<int> &moves = m_list.sortMoves();
     const QModelIndexList kept = persistentIndexList();
-    changePersistentIndexList(kept, QModelIndexList(kept.size()));
+    QModelIndexList now;
+    now.reserve(kept.size());
+    for (const QModelIndex &i : kept) {
+        const size_t row = size_t(i.row());
+        now.append(row < moves.size() ? index(moves[row], i.column()) : QModelIndex());
+    }
+    changePersistentIndexList(kept, now);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -383,9 +383,8 @@ TEST_F(RecipientTableModelTest, ListChangesReachTheViewAsModelSignals)
 }
 
 // Indexes a view keeps (current cell, selection, open editor) move with the
-// rows; across a sort, whose moves the list does not tell, they are dropped
-// rather than left on another recipient.
-TEST_F(RecipientTableModelTest, KeptIndexesFollowTheRowsOrAreDropped)
+// rows, across a sort too: never left on another recipient.
+TEST_F(RecipientTableModelTest, KeptIndexesFollowTheRows)
 {
     Rig r;
     const QPersistentModelIndex dario = r.model->index(Dario, Dlg_Mail::ColEmail);
@@ -397,8 +396,15 @@ TEST_F(RecipientTableModelTest, KeptIndexesFollowTheRowsOrAreDropped)
 
     r.list.setSortedColumn(Dlg_Mail::ColFirstName);
     r.list.setColumnSortDirection(Dlg_Mail::ColFirstName, ListBox::SortDirection::Descending);
+    const QPersistentModelIndex detail = r.model->index(CarlaDetail, Dlg_Mail::ColFirstName);
     r.list.sort();
-    EXPECT_FALSE(dario.isValid());
+    // Zeno, Dario, Carla and her detail line, Bruno.
+    EXPECT_EQ(dario.row(), 1);
+    EXPECT_EQ(dario.column(), Dlg_Mail::ColEmail);
+    EXPECT_EQ(dario.data().toString(), "dario@example.it");
+    EXPECT_EQ(detail.row(), 3);
+    EXPECT_EQ(detail.data().toString(), "Alfa Srl");
+    EXPECT_EQ(r.model->index(detail.row() - 1, Dlg_Mail::ColFirstName).data().toString(), "Carla");
 }
 
 // --- Sorting

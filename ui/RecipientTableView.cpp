@@ -1,0 +1,144 @@
+#include "ui/RecipientTableView.h"
+
+#include "document/Dlg_Mail.h"
+#include "ui/Bindings.h"
+#include "ui/ListViews.h"
+#include "ui/RecipientTableModel.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+namespace qlm {
+
+namespace {
+
+// Tells the list when an editor opens and closes, selects the text of a
+// cell as it opens, and gives TAB to the document instead of the view's own
+// walk through the items.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(Dlg_Mail &doc, QObject *parent) : QStyledItemDelegate(parent), m_doc(&doc)
+    {
+        connect(&doc.LB_AddrList, &ListBox::editCellRequested, this,
+                [this](int row, int col) { m_requested = {row, col}; });
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor && m_doc) {
+            m_open.insert(editor, index);
+            m_doc->LB_AddrList.userCellGotFocus(index.row(), index.column());
+        }
+        return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QPersistentModelIndex at = m_open.take(editor);
+        if (m_doc)
+            m_doc->LB_AddrList.userCellLostFocus(at.isValid() ? at.row() : -1,
+                                                 at.isValid() ? at.column() : index.column());
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+    }
+
+    // The editor open now, if any.
+    QWidget *openEditor() const { return m_open.isEmpty() ? nullptr : m_open.constBegin().key(); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress && m_open.contains(editor)) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                const bool shift = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                // The edit is taken first, as leaving the cell takes it;
+                // the document then says which cell opens next.
+                const QPersistentModelIndex at = m_open.value(editor);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                if (at.isValid())
+                    moveOn(at.row(), at.column(), shift);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    // A cell the view cannot open (a hidden column, the address of a detail
+    // line) is passed as TAB would pass it, so the keys never get stuck.
+    void moveOn(int row, int col, bool shift)
+    {
+        for (int walked = 0; walked < 2 * ListBox::MaxColumns && m_doc; ++walked) {
+            m_requested = {-1, -1};
+            m_doc->LB_AddrList_CellKeyDown(row, col, QLatin1Char('\t'), shift);
+            const std::pair<int, int> next = m_requested;
+            if (!m_open.isEmpty() || next.first < 0 || next == std::pair(row, col))
+                return;
+            row = next.first;
+            col = next.second;
+        }
+    }
+
+    QPointer<Dlg_Mail> m_doc;
+    mutable QHash<QWidget *, QPersistentModelIndex> m_open;
+    std::pair<int, int> m_requested{-1, -1};
+};
+
+} // namespace
+
+RecipientTableView::RecipientTableView(Dlg_Mail &doc, QWidget *parent) : QTableView(parent), m_doc(&doc)
+{
+    ListBox &list = doc.LB_AddrList;
+    m_model = new RecipientTableModel(list, this);
+    setModel(m_model);
+    setItemDelegate(new CellDelegate(doc, this));
+    ui::bindCommon(list, *this);
+    setAccessibleName(QStringLiteral("Destinatari"));
+    // A double click belongs to the recipient dialog; a click on a cell of
+    // the selected row edits it, as F2 does.
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    ui::followSelection(*this, list);
+    ui::followColumnWidths(*this, list, [this] {
+        // What the document saves and applies again when it comes to the front.
+        if (m_doc)
+            m_doc->ColumnWidths = m_doc->LB_AddrList.columnWidths().join(QLatin1Char(','));
+    });
+    // No sort on opening: the rows stay in the document's order until a heading is clicked.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    connect(&list, &ListBox::editCellRequested, this, &RecipientTableView::openEditor);
+}
+
+void RecipientTableView::openEditor(int row, int col)
+{
+    const QModelIndex index = m_model->index(row, col);
+    if (!index.isValid() || isColumnHidden(col) || !(index.flags() & Qt::ItemIsEditable))
+        return;
+    // An edit in progress elsewhere is taken, as leaving its cell takes it.
+    if (auto *cells = dynamic_cast<CellDelegate *>(itemDelegate())) {
+        if (QWidget *open = cells->openEditor()) {
+            commitData(open);
+            closeEditor(open, QAbstractItemDelegate::NoHint);
+        }
+    }
+    scrollTo(index);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    edit(index);
+}
+
+} // namespace qlm
