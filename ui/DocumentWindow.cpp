@@ -655,13 +655,10 @@ QWidget *DocumentWindow::buildFooter()
     auto *progress = bound<QProgressBar>(d.SMTP_ProgressBar, footer);
     progress->setAccessibleName(QStringLiteral("Avanzamento"));
     progress->setMaximumWidth(220);
-    // The document shows its run commands as the two toolbar items, enabled
-    // in turn, and keeps the single toggle button hidden; both are here, and
-    // the models say which shows.
+    // The document shows its run commands as the toolbar's two items,
+    // enabled in turn, and keeps the single toggle button hidden; the model
+    // says whether it shows.
     auto *toggle = bound<QPushButton>(d.PushSendCancel, footer);
-    auto *send = bound<QPushButton>(d.ToolbarItem_Send, footer);
-    auto *cancel = bound<QPushButton>(d.ToolbarItem_Cancel, footer);
-    cancel->setAccessibleName(QStringLiteral("Annulla la spedizione"));
     // The connection and the locked file show as pictures of their own.
     auto *plug = new QLabel(footer);
     plug->setObjectName(QStringLiteral("CV_ConnectionStatus"));
@@ -691,8 +688,6 @@ QWidget *DocumentWindow::buildFooter()
     h->addWidget(progress);
     h->addWidget(locked);
     h->addWidget(toggle);
-    h->addWidget(send);
-    h->addWidget(cancel);
     return footer;
 }
 

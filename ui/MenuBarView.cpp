@@ -145,7 +145,9 @@ QAction *addToolbarButton(QToolBar &bar, PushButton &button, const char *iconNam
     a->setObjectName(button.name());
     if (QWidget *w = bar.widgetForAction(a)) {
         w->setObjectName(button.name());
-        w->setAccessibleName(button.caption());
+        w->setAccessibleName(button.name() == QLatin1String("ToolbarItem_Cancel")
+                                 ? QStringLiteral("Annulla la spedizione")
+                                 : button.caption());
     }
     const auto follow = [a, &button] {
         a->setText(button.caption());

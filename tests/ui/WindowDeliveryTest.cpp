@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -29,9 +30,10 @@ protected:
         addRows(3);
     }
 
-    QPushButton *button(DocumentWindow &window, const char *name)
+    // The toolbar's items are tool buttons, the toggle a push button.
+    QAbstractButton *button(DocumentWindow &window, const char *name)
     {
-        return window.findChild<QPushButton *>(QLatin1String(name));
+        return window.findChild<QAbstractButton *>(QLatin1String(name));
     }
 
     // Clicks the window's send button and runs the loop until the run has
@@ -50,7 +52,7 @@ protected:
                 }
             });
         const int before = runsEnded;
-        QPushButton *send = button(window, "ToolbarItem_Send");
+        QAbstractButton *send = button(window, "ToolbarItem_Send");
         EXPECT_TRUE(send && send->isVisible());
         if (send)
             QTest::mouseClick(send, Qt::LeftButton);
