@@ -1,5 +1,6 @@
 // qlm_screenshots DIR [DOCUMENT]: draws every page of a document window into
-// DIR/page-N.png, and every dialog into DIR/<dialog>.png, without a screen,
+// DIR/page-N.png, each menu into DIR/menu-<name>.png and every dialog into
+// DIR/<dialog>.png, without a screen,
 // to look at the layout. It runs in a home of its own, so nothing of the
 // user's is read or written.
 #include "app/GuardedApplication.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -120,6 +123,18 @@ int main(int argc, char **argv)
             doc->TabPanel1.setValue(page);
             QApplication::processEvents();
             save(window, QStringLiteral("%1/page-%2.png").arg(dir).arg(page));
+        }
+        // Each menu of the menu bar as it opens over the first page.
+        doc->TabPanel1.setValue(0);
+        for (QAction *top : window.menuBar()->actions()) {
+            QMenu *menu = top->menu();
+            if (!menu)
+                continue;
+            emit menu->aboutToShow();
+            menu->popup(window.mapToGlobal(QPoint(0, 0)));
+            QApplication::processEvents();
+            save(*menu, QStringLiteral("%1/menu-%2.png").arg(dir, menu->objectName()));
+            menu->hide();
         }
     }
     presenter.drawing = true;
