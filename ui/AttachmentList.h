@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "ui/ListBoxTableModel.h"
+
 #include <QPointer>
 #include <QTableView>
 
@@ -11,18 +12,12 @@ class ListBox;
 
 // The attachment list as a Qt table, read from the ListBox as a view asks:
 // its columns as the list has them, the file's own icon as row picture.
-class AttachmentTableModel : public QAbstractTableModel {
+class AttachmentTableModel : public ui::ListBoxTableModel {
     Q_OBJECT
 public:
     explicit AttachmentTableModel(ListBox &list, QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-private:
-    ListBox &m_list;
-    int m_columns = 0;
 };
 
 // ListAttachments on the message page: files dropped on it are added,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "ui/ListBoxTableModel.h"
 
 #include <functional>
 
@@ -16,7 +16,7 @@ namespace qlm::ui {
 // type is a text field are edited in place through the list's user entry
 // point, so the dialog's handlers run as for any edit. The list must
 // outlive the model.
-class ListTableModel : public QAbstractTableModel {
+class ListTableModel : public ListBoxTableModel {
     Q_OBJECT
 public:
     explicit ListTableModel(ListBox &list, QObject *parent = nullptr);
@@ -26,16 +26,12 @@ public:
     using CellStyle = std::function<QVariant(int row, int col, int role)>;
     void setCellStyle(CellStyle style) { m_style = std::move(style); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
-    ListBox &m_list;
-    int m_columns = 0;
     CellStyle m_style;
 };
 
