@@ -4,6 +4,8 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace qlm::ListFile {
 
 namespace {
@@ -66,7 +68,7 @@ QByteArrayView cell(const QByteArray &cells, const qsizetype *ends, int c)
     return QByteArrayView(cells.constData() + start, ends[c] - start);
 }
 
-void appendField(QByteArray &line, QByteArrayView bytes)
+void appendLineField(QByteArray &line, QByteArrayView bytes)
 {
     const qsizetype at = line.size();
     line.append(bytes);
@@ -96,28 +98,44 @@ QByteArrayView cleanAddress(QByteArrayView field, QByteArray &scratch)
 
 bool isValidAddress(QByteArrayView a)
 {
+    // Bit 1: may stand before the "@"; bit 2: after it; bit 4: a letter.
+    static const auto kinds = [] {
+        std::array<quint8, 256> k{};
+        for (int c = 0; c < 256; ++c) {
+            const char ch = char(c);
+            if (isLetter(ch))
+                k[size_t(c)] = 1 | 2 | 4;
+            else if (isDigit(ch) || ch == '-' || ch == '.')
+                k[size_t(c)] = 1 | 2;
+        }
+        for (const char c : QByteArrayView("!#$%&+/=?^_{}~@'"))
+            k[uchar(c)] |= 1;
+        return k;
+    }();
+    const qsizetype n = a.size();
     const qsizetype at = a.indexOf('@');
-    if (at < 0 || !a.contains('.'))
+    if (at <= 0 || at == n - 1 || a.back() == '.' || a[at + 1] == '.')
         return false;
-    if (a.contains("@."))
-        return false;
-    if (a.back() == '.' || a.front() == '@' || a.back() == '@')
-        return false;
-    const QByteArrayView domain = a.sliced(at + 1);
-    if (!domain.contains('.') || domain.contains('@'))
-        return false;
-    for (const char c : a.first(at))
-        if (!isLetter(c) && !isDigit(c) && !QByteArrayView("!#$%&+-/=?^_{}~@.'").contains(c))
+    for (qsizetype i = 0; i < at; ++i)
+        if (!(kinds[uchar(a[i])] & 1))
             return false;
-    for (const char c : domain)
-        if (!isLetter(c) && !isDigit(c) && c != '-' && c != '.')
+    // One "@" only, a dot after it, nothing but letters, digits, "-" and ".".
+    qsizetype lastDot = -1;
+    for (qsizetype i = at + 1; i < n; ++i) {
+        const char c = a[i];
+        if (c == '.')
+            lastDot = i;
+        else if (!(kinds[uchar(c)] & 2))
             return false;
+    }
+    if (lastDot < 0)
+        return false;
     // The last label: top-level domains run to 63 letters (".museum", ".agency").
-    const QByteArrayView top = a.sliced(a.lastIndexOf('.') + 1);
-    if (top.size() < 2 || top.size() > 63)
+    const qsizetype top = n - lastDot - 1;
+    if (top < 2 || top > 63)
         return false;
-    for (const char c : top)
-        if (!isLetter(c))
+    for (qsizetype i = lastDot + 1; i < n; ++i)
+        if (!(kinds[uchar(a[i])] & 4))
             return false;
     return true;
 }
@@ -131,56 +149,83 @@ QStringList headerFields(const std::array<QString, 21> &tagOpt)
     return f;
 }
 
-bool write(QIODevice &out, const ListBox &list, const std::array<QString, 21> &tagOpt,
-           const std::function<bool(int row)> &include, QStringConverter::Encoding encoding, const Columns &columns)
-{
-    TextScan::LineWriter w(out);
-    const bool utf8 = encoding == QStringConverter::Utf8;
-    QStringEncoder encoder(encoding);
-    QByteArray line;
-    const auto endLine = [&] {
-        if (utf8)
-            w.append(line);
-        else
-            w.append(QByteArray(encoder(QString::fromUtf8(line))));
-        line.resize(0);
-        w.end();
-    };
+namespace {
 
+// Writes the header and the rows' lines into a sink that takes fields,
+// TABs and line ends: the file's own writer for UTF-8, a line to convert
+// for any other encoding.
+template <typename Sink>
+bool writeLines(Sink &sink, const ListBox &list, const std::array<QString, 21> &tagOpt,
+                const std::function<bool(int row)> &include, const Columns &columns)
+{
     const QStringList header = headerFields(tagOpt);
     for (qsizetype i = 0; i < header.size(); ++i) {
         if (i)
-            line.append('\t');
-        appendField(line, header.at(i).toUtf8());
+            sink.tab();
+        sink.appendField(header.at(i).toUtf8());
     }
-    endLine();
+    sink.end();
 
     QByteArray cells;
     std::array<qsizetype, RowStore::MaxColumns> ends{};
     const int count = qMin(columns.count, RowStore::MaxColumns);
     const int rows = list.rowCount();
-    for (int row = 0; row < rows && !w.failed(); ++row) {
+    for (int row = 0; row < rows && !sink.failed(); ++row) {
         if (!include(row))
             continue;
         cells.resize(0);
         list.appendRowUtf8(row, count, cells, ends.data());
-        appendField(line, cell(cells, ends.data(), columns.firstName));
-        line.append('\t');
-        appendField(line, cell(cells, ends.data(), columns.surname));
-        line.append('\t');
-        appendField(line, cell(cells, ends.data(), columns.company));
-        line.append('\t');
-        appendField(line, cell(cells, ends.data(), columns.email));
+        sink.appendField(cell(cells, ends.data(), columns.firstName));
+        sink.tab();
+        sink.appendField(cell(cells, ends.data(), columns.surname));
+        sink.tab();
+        sink.appendField(cell(cells, ends.data(), columns.company));
+        sink.tab();
+        sink.appendField(cell(cells, ends.data(), columns.email));
         for (int k = 0; k < 20; ++k) {
-            line.append('\t');
-            appendField(line, cell(cells, ends.data(), columns.opt1 + k));
+            sink.tab();
+            sink.appendField(cell(cells, ends.data(), columns.opt1 + k));
         }
-        line.append('\t');
+        sink.tab();
         if (!list.cellCheck(row))
-            line.append('X');
-        endLine();
+            sink.append('X');
+        sink.end();
     }
-    return w.flush() && !w.failed();
+    return sink.flush() && !sink.failed();
+}
+
+// A line gathered as UTF-8, converted and handed to the writer at its end.
+class ConvertingSink {
+public:
+    ConvertingSink(TextScan::LineWriter &w, QStringConverter::Encoding e) : m_w(w), m_encoder(e) {}
+    void appendField(QByteArrayView bytes) { appendLineField(m_line, bytes); }
+    void append(char c) { m_line.append(c); }
+    void tab() { m_line.append('\t'); }
+    void end()
+    {
+        m_w.append(QByteArray(m_encoder(QString::fromUtf8(m_line))));
+        m_line.resize(0);
+        m_w.end();
+    }
+    bool flush() { return m_w.flush(); }
+    bool failed() const { return m_w.failed(); }
+
+private:
+    TextScan::LineWriter &m_w;
+    QStringEncoder m_encoder;
+    QByteArray m_line;
+};
+
+} // namespace
+
+bool write(QIODevice &out, const ListBox &list, const std::array<QString, 21> &tagOpt,
+           const std::function<bool(int row)> &include, QStringConverter::Encoding encoding, const Columns &columns)
+{
+    TextScan::LineWriter w(out);
+    if (encoding == QStringConverter::Utf8)
+        return writeLines(w, list, tagOpt, include, columns);
+    ConvertingSink sink(w, encoding);
+    return writeLines(sink, list, tagOpt, include, columns);
 }
 
 namespace {
@@ -217,7 +262,7 @@ ReadResult readLines(TextScan::LineReader &lines, ListBox &list, AddressIndex &i
             index.addUtf8(address);
 
         if (take) {
-            cells.fill(QByteArrayView());
+            std::fill_n(cells.begin(), cellCount, QByteArrayView());
             cells[size_t(col.firstName)] = f[0];
             cells[size_t(col.surname)] = f[1];
             cells[size_t(col.email)] = address;
