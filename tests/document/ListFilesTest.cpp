@@ -175,6 +175,25 @@ TEST_F(ListFiles, SaveRoundTripsEveryField)
     EXPECT_EQ(doc->ListName, "Nuova");
 }
 
+// The export command writes in the system's encoding and importers read in
+// the user's: other encodings convert each way.
+TEST_F(ListFiles, OtherEncodingsConvertBothWays)
+{
+    doc->LB_AddrList.addFolder({QString(), QString::fromUtf8("Caffè"), QString(), "bar@x.it"});
+    const QString file = listPath("latin1");
+    ASSERT_TRUE(doc->List_WriteAddressList(file, QStringConverter::Latin1, 0));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Caff\xe8\t"));
+
+    doc->LB_AddrList.deleteAllRows();
+    ASSERT_TRUE(doc->List_Load(file, true, QStringConverter::Latin1));
+    ASSERT_EQ(doc->LB_AddrList.rowCount(), 1);
+    EXPECT_EQ(doc->LB_AddrList.cell(0, Dlg_Mail::ColFirstName), QString::fromUtf8("Caffè"));
+    EXPECT_EQ(doc->ST_UserCount.text(), "1 utenti nella Lista");
+    EXPECT_EQ(doc->StatusMessage.text(), "Inattivo...");
+}
+
 TEST_F(ListFiles, ExistingNameAsksBeforeReplacing)
 {
     writeList("A", {{"Anna", "anna@x.it"}});
