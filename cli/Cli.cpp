@@ -142,6 +142,24 @@ int cmdInfo(Context &ctx, const QStringList &args)
     return 0;
 }
 
+// A document's recipients as a saved list file: every row in list order,
+// the unticked ones marked, ready for the lists folder or another program.
+int cmdList(Context &ctx, const QStringList &args)
+{
+    if (args.size() != 3 || args.at(0) != QLatin1String("export")) {
+        ctx.err << "qlm list: export DOC FILE expected" << Qt::endl;
+        return 2;
+    }
+    Dlg_Mail *doc = readDocument(ctx, QStringLiteral("list"), args.at(1));
+    if (!doc)
+        return 1;
+    if (!doc->List_WriteAddressList(args.at(2), QStringConverter::Utf8, 0)) {
+        ctx.err << "qlm list: cannot write " << args.at(2) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int cmdConvert(Context &ctx, const QStringList &args)
 {
     if (args.size() != 2) {
@@ -301,6 +319,10 @@ const QList<Command> &commands()
          QStringLiteral("show a document's subject, format, account host, recipients and attachments"), cmdInfo},
         {QStringLiteral("convert"), QStringLiteral("IN.qlm OUT.qlm"),
          QStringLiteral("read a document of any version and write it in the current format"), cmdConvert},
+        {QStringLiteral("list"), QStringLiteral("export DOC FILE"),
+         QStringLiteral("write a document's recipients to FILE as a saved list (TAB-separated, a header line, "
+                        "X for unticked rows), the format of the lists folder"),
+         cmdList},
         {QStringLiteral("preview"), QStringLiteral("DOC --recipient N --eml"),
          QStringLiteral("write to standard output the message a run would send to its N-th recipient "
                         "(from 1), exactly as received: every header, part and attachment, CRLF line ends"),

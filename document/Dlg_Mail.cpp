@@ -17,6 +17,7 @@ Dlg_Mail::Dlg_Mail(Main &main, QObject *parent) : WindowModel(QStringLiteral("Dl
     setUpPresetHandlers();
     setUpDelivery();
     setUpMenus();
+    List_SetUp();
 }
 
 Dlg_Mail::~Dlg_Mail()

@@ -22,6 +22,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QPointer>
+#include <QStringConverter>
 #include <QStringList>
 
 #include <array>
@@ -446,6 +447,36 @@ public:
     QString CurrentAddressList;
     // Writes the rows to a saved list file; installed by the list code, false when absent.
     std::function<bool(const QString &file)> List_ExportAddressList;
+
+    // ---- Saved list files (defined in recipients/Dlg_Mail_lists.cpp) ----
+    // Index in Popup_Mailists of the current list, -1 for none.
+    int CurrentListRow = -1;
+    // The name last typed in the save dialog, proposed the next time.
+    QString ListName;
+    // Installs List_ExportAddressList, wires the menu and the update button
+    // and fills the menu.
+    void List_SetUp();
+    // The lists folder's files in Popup_Mailists, then a separator and the
+    // two commands.
+    void Interface_LoadLists();
+    // Asks a name and writes the rows (0 all, 1 the selected ones) to a new
+    // list, which then becomes the current one.
+    void List_Save(int rows);
+    // Writes every row back to the current list.
+    void List_Update();
+    // Appends the rows of a file in list format; false when it could not be
+    // read. Without the duplicate check the address index starts afresh.
+    bool List_Load(const QString &file, bool checkDuplicates,
+                   QStringConverter::Encoding encoding = QStringConverter::Utf8, char delimiter = '\t');
+    // The rows (0 all, 1 selected, anything else none) in list format;
+    // false when nothing could be written.
+    bool List_WriteAddressList(const QString &file, QStringConverter::Encoding encoding, int rows);
+    void Popup_Mailists_Change();
+    void ListNewListMenu();
+    void ListNewListfromSelection();
+    // Set while the menu is put back on the current list, which loads nothing.
+    bool List_MenuQuiet = false;
+    // ---- end of saved list files ----
 
     // The file: false when nothing was written (no file, write failed).
     bool Document_Save();

@@ -107,8 +107,8 @@ constexpr Entry kMenuBar[] = {
     {Entry::End, "", "", "", false},
 
     {Entry::Menu, "ListMenu", "&Lista", "", false},
-    {Entry::Item, "ListNewListMenu", "Nuova Lista...", "Ctrl+Shift+N", true},
-    {Entry::Item, "ListNewListfromSelection", "Nuova lista da Selezione", "", true},
+    {Entry::Item, "ListNewListMenu", "Nuova Lista...", "Ctrl+Shift+N", false},
+    {Entry::Item, "ListNewListfromSelection", "Nuova lista da Selezione", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "MailMenuResetAllStatus", "Azzera lo Stato", "Ctrl+R", true},
     {Entry::Menu, "ListMarkMenu", "Contrassegna", "", false},
@@ -442,6 +442,10 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         PushCenter.push();
     } else if (command == QLatin1String("FormatRightjustifytext")) {
         PushRight.push();
+    } else if (command == QLatin1String("ListNewListMenu")) {
+        ListNewListMenu();
+    } else if (command == QLatin1String("ListNewListfromSelection")) {
+        ListNewListfromSelection();
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

@@ -342,9 +342,10 @@ public:
     // blanks.
     void appendField(QByteArrayView bytes)
     {
-        char *d = m_data + m_size;
+        // An offset, not a pointer: appending may move the buffer.
+        const qsizetype at = m_size;
         append(bytes);
-        blankSeparators(d, bytes.size());
+        blankSeparators(m_data + at, bytes.size());
     }
     void tab() { append('\t'); }
     void end()

@@ -8,6 +8,7 @@
 #include "content/Dlg_Conditional.h"
 #include "document/Dlg_Mail.h"
 #include "document/DocumentDialogs.h"
+#include "document/ListDialogs.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
 
 #include <memory>
@@ -43,6 +44,9 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     dialogs.push_back(std::make_unique<Dlg_AlertDeletePresets>(main));
     dialogs.push_back(std::make_unique<Dlg_AlertSaveChanges>(main));
     dialogs.push_back(std::make_unique<Dlg_AlertUpdateListChanges>(main));
+    dialogs.push_back(std::make_unique<Dlg_SaveList>(main, main.Folder_Lists, QStringLiteral("Clienti 2024")));
+    dialogs.push_back(std::make_unique<Dlg_AlertListExists>(QStringLiteral("Clienti 2024")));
+    dialogs.push_back(std::make_unique<Dlg_AlertDeleteList>());
     dialogs.push_back(std::make_unique<Dlg_AlertCantSaveFile>());
     dialogs.push_back(std::make_unique<Dlg_AlertAttachmentNotFound>(
         QStringLiteral("Il documento allegato 'listino.pdf' non può essere trovato.")));

@@ -6,11 +6,13 @@
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
+#include "document/ListDialogs.h"
 #include "ui/dialogs/AlertView.h"
 #include "ui/dialogs/ConditionalView.h"
 #include "ui/dialogs/HyperlinksView.h"
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
+#include "ui/dialogs/SaveListView.h"
 
 namespace qlm::ui {
 
@@ -40,6 +42,10 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new HyperlinksView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Conditional *>(&model))
         return new ConditionalView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_SaveList *>(&model))
+        return makeSaveListView(*d, parent);
+    if (qobject_cast<Dlg_AlertListExists *>(&model) || qobject_cast<Dlg_AlertDeleteList *>(&model))
+        return new AlertView(model, Kind::Question, parent);
     if (DialogView *v = makeNameView(model, parent))
         return v;
     if (qobject_cast<ConfirmDialog *>(&model))

@@ -1,0 +1,113 @@
+// Writes a saved recipient list of 1,000,000 rows (by default) and reads it
+// back into a new window, next to a plain copy of the same file measured in
+// the same run. Usage: bench_list_files [recipients]
+#include "app/Main.h"
+#include "controls/NullPresenter.h"
+#include "document/Dlg_Mail.h"
+#include "platform/SecretStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A copy in 1 MB blocks through user space, as a reader or writer of the
+// file has to go; QFile::copy lets the kernel do it, the floor of all.
+bool blockCopy(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n <= 0)
+            return n == 0;
+        if (out.write(block.constData(), n) != n)
+            return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int recipients = argc > 1 ? std::atoi(argv[1]) : 1000000;
+
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+
+    qlm::NullPresenter presenter;
+    qlm::Main main(presenter);
+    main.applicationFolder = home.path();
+    main.shell = [](const QString &) { return qlm::ShellResult{}; };
+    main.setSecretStore(std::make_unique<qlm::MemorySecretStore>());
+    main.Open();
+
+    qlm::Dlg_Mail *doc = main.Document_Create(QString(), true);
+    doc->LB_AddrList.reserveRows(recipients);
+    for (int i = 0; i < recipients; ++i) {
+        const QString n = QString::number(i);
+        const int row = doc->LB_AddrList.addFolder({QString(), QStringLiteral("Nome") + n, QStringLiteral("Cognome") + n,
+                                                    QStringLiteral("utente") + n + QStringLiteral("@example.org"),
+                                                    QStringLiteral("Milano"), QStringLiteral("cliente")});
+        doc->LB_AddrList.setCellCheck(row, i % 10 != 0);
+        doc->LB_AddrList.setCell(row, qlm::Dlg_Mail::ColCompany, QStringLiteral("Ditta ") + n);
+    }
+
+    // Each step runs three times, the best time counts: other work on the
+    // machine only ever adds to a time.
+    const QString file = main.Folder_Lists + QStringLiteral("/Clienti");
+    const QString copy = home.path() + QStringLiteral("/Clienti.copy");
+    qint64 saveMs = -1, copyMs = -1, blockMs = -1, loadMs = -1;
+    bool saved = true, copied = true, blockCopied = true, loaded = true;
+    int rows = 0, ticked = 0;
+    const auto best = [](qint64 &slot, qint64 ms) { slot = slot < 0 ? ms : qMin(slot, ms); };
+    QElapsedTimer t;
+    for (int round = 0; round < 3; ++round) {
+        t.start();
+        saved = doc->List_WriteAddressList(file, QStringConverter::Utf8, 0) && saved;
+        best(saveMs, t.elapsed());
+
+        QFile::remove(copy);
+        t.restart();
+        copied = QFile::copy(file, copy) && copied;
+        best(copyMs, t.elapsed());
+
+        t.restart();
+        blockCopied = blockCopy(file, copy + QStringLiteral("2")) && blockCopied;
+        best(blockMs, t.elapsed());
+
+        // The way a user loads it: chosen in the window's menu of lists.
+        qlm::Dlg_Mail *fresh = main.Document_Create(QString(), true);
+        t.restart();
+        fresh->Popup_Mailists.setListIndex(fresh->Popup_Mailists.indexOfText(QStringLiteral("Clienti")));
+        best(loadMs, t.elapsed());
+        rows = fresh->LB_AddrList.rowCount();
+        ticked = fresh->gCheckedRecipients;
+        loaded = rows == recipients && loaded;
+        delete fresh;
+    }
+
+    std::printf("recipients          %d\n", recipients);
+    std::printf("file size           %.1f MB\n", double(QFileInfo(file).size()) / 1e6);
+    std::printf("list save           %lld ms%s\n", static_cast<long long>(saveMs), saved ? "" : " (FAILED)");
+    std::printf("list load           %lld ms%s (%d rows, %d ticked)\n", static_cast<long long>(loadMs),
+                loaded ? "" : " (FAILED)", rows, ticked);
+    std::printf("QFile::copy         %lld ms%s\n", static_cast<long long>(copyMs), copied ? "" : " (FAILED)");
+    std::printf("block copy          %lld ms%s\n", static_cast<long long>(blockMs), blockCopied ? "" : " (FAILED)");
+    const double c = double(qMax<qint64>(copyMs, 1));
+    const double b = double(qMax<qint64>(blockMs, 1));
+    std::printf("save / QFile::copy  %.1fx    save / block copy  %.1fx\n", double(saveMs) / c, double(saveMs) / b);
+    std::printf("load / QFile::copy  %.1fx    load / block copy  %.1fx\n", double(loadMs) / c, double(loadMs) / b);
+    return saved && loaded && copied && blockCopied ? 0 : 1;
+}

@@ -1,0 +1,149 @@
+#include "recipients/ListFile.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace qlm {
+namespace {
+
+constexpr ListFile::Columns kCols;
+
+struct Loaded {
+    QString first, surname, email, company, opt1, opt20;
+    bool checked;
+};
+
+std::vector<Loaded> load(const QByteArray &bytes, ListBox &list, AddressIndex &index, bool checkDuplicates = false)
+{
+    ListFile::ReadOptions o;
+    o.checkDuplicates = checkDuplicates;
+    o.picture = 1;
+    ListFile::read(bytes, list, index, o);
+    std::vector<Loaded> out;
+    for (int r = 0; r < list.rowCount(); ++r)
+        out.push_back({list.cell(r, kCols.firstName), list.cell(r, kCols.surname), list.cell(r, kCols.email),
+                       list.cell(r, kCols.company), list.cell(r, kCols.opt1), list.cell(r, kCols.opt1 + 19),
+                       list.cellCheck(r)});
+    return out;
+}
+
+QByteArray line(QStringList fields) { return fields.join(QLatin1Char('\t')).toUtf8(); }
+
+QByteArray fullLine(const QString &first, const QString &email, const QString &tick)
+{
+    QStringList f{first, QStringLiteral("Rossi"), QStringLiteral("ACME"), email};
+    for (int i = 1; i <= 20; ++i)
+        f << QStringLiteral("o%1").arg(i);
+    f << tick;
+    return line(f);
+}
+
+const QByteArray kHeader = line({"Nome", "Cognome", "Azienda", "Indirizzo E-Mail", "Città", "Cap"});
+
+TEST(ListFileRead, LinesBecomeRowsByTheirFields)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        std::vector<Loaded> rows;
+    };
+    const Case cases[] = {
+        {"all 25 fields, X unticks", kHeader + "\r" + fullLine("Anna", "anna@x.it", "X") + "\r" +
+                                         fullLine("Bea", "bea@x.it", "") + "\r",
+         {{"Anna", "Rossi", "anna@x.it", "ACME", "o1", "o20", false},
+          {"Bea", "Rossi", "bea@x.it", "ACME", "o1", "o20", true}}},
+        {"four fields: empty options, ticked", line({"Carla", "Bianchi", "Ditta", "carla@x.it"}) + "\n",
+         {{"Carla", "Bianchi", "carla@x.it", "Ditta", "", "", true}}},
+        {"third field when the fourth is no address",
+         line({"Dario", "Verdi", "dario@x.it", "ufficio"}) + "\r\n" + line({"Ezio", "ezio@x.it"}),
+         {{"Dario", "Verdi", "dario@x.it", "dario@x.it", "", "", true},
+          {"Ezio", "ezio@x.it", "ezio@x.it", "", "", "", true}}},
+        {"the header is never a row, nor a line without address",
+         kHeader + "\r" + line({"Nome", "Cognome", "Azienda", "Indirizzo E-Mail"}) + "\r" + "senza indirizzo\r\r",
+         {}},
+        {"the address is cleaned", line({"Fede", "", "", " <fede@x.it>, "}),
+         {{"Fede", "", "fede@x.it", "", "", "", true}}},
+        {"bad addresses are skipped", line({"G", "", "", "g@x"}) + "\r" + line({"H", "", "", "h@@x.it"}) + "\r" +
+                                          line({"I", "", "", "i@x.agency"}),
+         {{"I", "", "i@x.agency", "", "", "", true}}},
+    };
+    for (const Case &c : cases) {
+        ListBox list;
+        AddressIndex index;
+        const auto rows = load(c.bytes, list, index);
+        ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Loaded &a = rows[i];
+            const Loaded &e = c.rows[i];
+            EXPECT_EQ((QStringList{a.first, a.surname, a.email, a.company, a.opt1, a.opt20}),
+                      (QStringList{e.first, e.surname, e.email, e.company, e.opt1, e.opt20}))
+                << c.what << " row " << i;
+            EXPECT_EQ(a.checked, e.checked) << c.what << " row " << i;
+            EXPECT_EQ(list.rowPicture(int(i)), 1);
+            EXPECT_TRUE(list.hasChildren(int(i))) << "a recipient row can be expanded";
+        }
+    }
+}
+
+TEST(ListFileRead, DuplicatesAreRefusedOnlyWhenAsked)
+{
+    const QByteArray bytes = line({"A", "", "", "a@x.it"}) + "\r" + line({"B", "", "", "A@X.IT"}) + "\r";
+    for (const bool check : {false, true}) {
+        ListBox list;
+        AddressIndex index;
+        index.add(QStringLiteral("a@x.it"));
+        const auto rows = load(bytes, list, index, check);
+        EXPECT_EQ(rows.size(), check ? 0u : 2u) << check;
+        EXPECT_TRUE(index.hasKey(QStringLiteral("a@X.it")));
+    }
+}
+
+TEST(ListFileRead, CancelKeepsTheRowsReadSoFar)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 10; ++i)
+        bytes += line({"N", "", "", QStringLiteral("n%1@x.it").arg(i)}) + "\r";
+    ListBox list;
+    AddressIndex index;
+    int polls = 0;
+    ListFile::ReadOptions o;
+    o.cancelled = [&polls] { return ++polls == 3; };
+    const ListFile::ReadResult r = ListFile::read(bytes, list, index, o);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(list.rowCount(), 3);
+}
+
+TEST(ListFileWrite, HeaderRowsAndUntickedMark)
+{
+    ListBox list;
+    std::array<QString, 21> tags;
+    for (int i = 1; i <= 20; ++i)
+        tags[size_t(i)] = QStringLiteral("T%1").arg(i);
+    QStringList cells(28);
+    cells[kCols.firstName] = QStringLiteral("Anna\tMaria");
+    cells[kCols.surname] = QStringLiteral("Rossi");
+    cells[kCols.email] = QStringLiteral("anna@x.it");
+    cells[kCols.opt1] = QStringLiteral("primo");
+    cells[kCols.opt1 + 19] = QStringLiteral("ultimo\rriga");
+    cells[kCols.company] = QStringLiteral("Ditta");
+    cells[25] = QStringLiteral("Sent");
+    list.addFolder(cells);
+    list.addFolder({QString(), QStringLiteral("Bea"), QString(), QStringLiteral("bea@x.it")});
+    list.setCellCheck(1, true);
+    list.addFolder({QString(), QStringLiteral("Salta"), QString(), QStringLiteral("salta@x.it")});
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ListFile::write(out, list, tags, [](int row) { return row < 2; }));
+    const QList<QByteArray> lines = out.data().split('\r');
+    ASSERT_EQ(lines.size(), 4) << "header, two rows, nothing after the last CR";
+    EXPECT_EQ(lines[0], "Nome\tCognome\tAzienda\tIndirizzo E-Mail\tT1\tT2\tT3\tT4\tT5\tT6\tT7\tT8\tT9\tT10\tT11\t"
+                        "T12\tT13\tT14\tT15\tT16\tT17\tT18\tT19\tT20");
+    EXPECT_EQ(lines[1], "Anna Maria\tRossi\tDitta\tanna@x.it\tprimo" + QByteArray(19, '\t') + "ultimo riga\tX");
+    EXPECT_EQ(lines[2], "Bea\t\t\tbea@x.it" + QByteArray(21, '\t'));
+    EXPECT_TRUE(lines[3].isEmpty());
+}
+
+} // namespace
+} // namespace qlm
