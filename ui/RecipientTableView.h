@@ -19,8 +19,20 @@ public:
 
     RecipientTableModel *recipientModel() const { return m_model; }
 
+protected:
+    // The list's contextual menu, the Delete key, "+" and "-" to show and
+    // hide a row's detail line, rows dragged out as vCards, files and text
+    // dropped in.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     void openEditor(int row, int col);
+    bool acceptsDrop(const QDropEvent *event) const;
 
     QPointer<Dlg_Mail> m_doc;
     RecipientTableModel *m_model = nullptr;
