@@ -5,11 +5,13 @@
 #include "ui/ListViews.h"
 #include "ui/RecipientTableModel.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHash>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -175,18 +177,45 @@ void RecipientTableView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-void RecipientTableView::startDrag(Qt::DropActions)
+void RecipientTableView::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_doc)
+    // The model's cells are no drag sources of their own: the rows are
+    // dragged as a whole, from a press on one that is selected.
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool onSelection = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+                             at.isValid() && m_doc && m_doc->LB_AddrList.selected(at.row());
+    m_dragFrom = onSelection ? event->position().toPoint() : QPoint(-1, -1);
+    QTableView::mousePressEvent(event);
+}
+
+void RecipientTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragFrom.x() >= 0 && (event->buttons() & Qt::LeftButton) && state() != EditingState &&
+        (event->position().toPoint() - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragFrom = QPoint(-1, -1);
+        startDrag(Qt::CopyAction);
         return;
-    const QString text = m_doc->LB_AddrList_DragText();
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+QMimeData *RecipientTableView::rowsMimeData() const
+{
+    const QString text = m_doc ? m_doc->LB_AddrList_DragText() : QString();
     if (text.isEmpty())
-        return;
+        return nullptr;
     auto *data = new QMimeData;
-    // The cards in the document's character set; plain text for whatever
-    // takes text only.
+    // Plain text too, for whatever takes text only.
     data->setData(QStringLiteral("text/vcard"), m_doc->ConvertString(text));
     data->setText(text);
+    return data;
+}
+
+void RecipientTableView::startDrag(Qt::DropActions)
+{
+    QMimeData *data = rowsMimeData();
+    if (!data)
+        return;
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);

@@ -1,5 +1,6 @@
 #include "support/MainFixture.h"
 #include "ui/DocumentWindow.h"
+#include "ui/RecipientTableView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,27 @@ TEST_F(RecipientListWindowTest, MenuKeysAndDropsReachTheList)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(table->viewport(), &drop);
     EXPECT_EQ(dropped, QStringLiteral("Dario <dario@example.it>"));
+
+    // A press on a selected row keeps the selection: the rows may be dragged.
+    doc->LB_AddrList.selectAll();
+    QCoreApplication::processEvents();
+    const QPoint on = table->visualRect(table->model()->index(1, Dlg_Mail::ColEmail)).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, on);
+    EXPECT_EQ(doc->LB_AddrList.selCount(), 2);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, on);
+
+    // What a drag offers: the cards in the document's character set.
+    doc->LB_AddrList.setCell(0, Dlg_Mail::ColSurname, QStringLiteral("Città"));
+    auto *view = qobject_cast<RecipientTableView *>(table);
+    ASSERT_NE(view, nullptr);
+    std::unique_ptr<QMimeData> offered(view->rowsMimeData());
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->text(), doc->LB_AddrList_DragText());
+    EXPECT_TRUE(offered->text().startsWith(QStringLiteral("BEGIN:VCARD\rVERSION:3.0\rN:Città;Anna;;;\r")));
+    EXPECT_EQ(offered->data(QStringLiteral("text/vcard")), doc->ConvertString(offered->text()));
+    EXPECT_TRUE(offered->data(QStringLiteral("text/vcard")).contains("N:Citt\xe0;Anna"));
+    doc->LB_AddrList.clearSelection();
+    EXPECT_EQ(std::unique_ptr<QMimeData>(view->rowsMimeData()), nullptr);
 }
 
 } // namespace
