@@ -86,13 +86,11 @@ Dlg_Mail::ListHandlers::ListHandlers(Dlg_Mail &doc)
     connect(&doc.Push_add, &PushButton::action, &doc, &Dlg_Mail::Recipient_Add);
     connect(&doc.Push_Remove, &PushButton::action, &doc, &Dlg_Mail::Recipient_Remove);
     connect(&doc.ContextualMenu3, &Menu::action, &doc, &Dlg_Mail::ContextualMenu3_Action);
-    // The buttons go with the list: a run disables all three.
+    // The add button goes with the list (a run disables both); removing
+    // waits for the next selection either way.
     connect(&list, &Control::enabledChanged, &doc, [&doc](bool on) {
         doc.Push_add.setEnabled(on);
-        if (on)
-            doc.LB_AddrList_Change();
-        else
-            doc.Push_Remove.setEnabled(false);
+        doc.Push_Remove.setEnabled(false);
     });
     doc.Push_Remove.setEnabled(false);
 }

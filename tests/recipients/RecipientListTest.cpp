@@ -169,6 +169,41 @@ TEST_F(RecipientList, SelectingByStatusLeavesDetailLinesOut)
     EXPECT_FALSE(doc->Push_Remove.enabled());
 }
 
+TEST_F(RecipientList, LongWalksStopWhereTheUserCancels)
+{
+    // The cancel key is looked for every hundred rows: here at row 100.
+    for (int i = 0; i < 250; ++i)
+        add("R" + QString::number(i), "", QString("r%1@example.it").arg(i), false, "Sent");
+    const int first = 6;
+    presenter.polls = 0;
+    presenter.cancelOnPoll = 1;
+    doc->Recipient_Select(1);
+    EXPECT_TRUE(list().selected(99));
+    EXPECT_FALSE(list().selected(100));
+
+    presenter.polls = 0;
+    doc->Mail_ResetStatus();
+    EXPECT_EQ(list().cell(99, Dlg_Mail::ColStatus), "");
+    EXPECT_EQ(list().cell(100, Dlg_Mail::ColStatus), "Sent");
+    EXPECT_EQ(list().cell(first + 249, Dlg_Mail::ColStatus), "Sent");
+}
+
+TEST_F(RecipientList, RunDisablesTheButtons)
+{
+    select({Bruno});
+    EXPECT_TRUE(doc->Push_Remove.enabled());
+    doc->Interface_EnableControls(false);
+    EXPECT_FALSE(doc->Push_add.enabled());
+    EXPECT_FALSE(doc->Push_Remove.enabled());
+    doc->Interface_EnableControls(true);
+    EXPECT_TRUE(doc->Push_add.enabled());
+    EXPECT_FALSE(doc->Push_Remove.enabled());
+    select({CarlaDetail});
+    EXPECT_FALSE(doc->Push_Remove.enabled());
+    select({Carla});
+    EXPECT_TRUE(doc->Push_Remove.enabled());
+}
+
 TEST_F(RecipientList, ResetAndMarkingChangeStatusesAndPictures)
 {
     doc->setTitle(QStringLiteral("Offerta \u2013 5 inviati"));
