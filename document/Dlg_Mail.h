@@ -147,7 +147,7 @@ public:
     // Gives the send box of the clicked row to every selected row.
     void List_CheckEntries(int row, int col, bool value);
 
-    // ---- Recipient list operations (defined in recipients/Dlg_Mail_list.cpp) ----
+    // ---- Recipient list operations (defined in recipients/) ----
     PushButton Push_add{QStringLiteral("Push_add"), QStringLiteral("Aggiungi"), this};
     PushButton Push_Remove{QStringLiteral("Push_Remove"), QStringLiteral("Rimuovi"), this};
     // The list's contextual menu; an item's tag is what it does.
