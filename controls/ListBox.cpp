@@ -179,7 +179,7 @@ void ListBox::setColumnType(int col, CellType type)
     emit columnsChanged();
     emit changed();
     if (!m_store.isEmpty())
-        emit cellsChanged(0, rowCount() - 1);
+        cellsTouched(0, rowCount() - 1);
 }
 
 // --- Rows
@@ -266,7 +266,7 @@ void ListBox::removeRows(int first, int count)
     if (!validRow(first) || count <= 0)
         return;
     if (eraseRows(first, std::min(count, rowCount() - first)) > 0)
-        emit change();
+        selectionTouched();
 }
 
 void ListBox::deleteAllRows()
@@ -280,7 +280,7 @@ void ListBox::deleteAllRows()
     m_selCount = 0;
     emit modelReset();
     if (hadSelection)
-        emit change();
+        selectionTouched();
 }
 
 QString ListBox::cell(int row, int col) const
@@ -295,7 +295,7 @@ void ListBox::setCell(int row, int col, const QString &text)
     if (!validRow(row) || !validColumn(col) || cellEquals(row, col, text))
         return;
     m_store.setCell(row, col, text);
-    emit cellsChanged(row, row);
+    cellsTouched(row, row);
 }
 
 QStringList ListBox::rowCells(int row, int count) const
@@ -314,7 +314,7 @@ bool ListBox::setFlag(int row, quint32 flag, bool on)
     if (bool(flags & flag) == on)
         return false;
     m_store.setFlags(row, flags ^ flag);
-    emit cellsChanged(row, row);
+    cellsTouched(row, row);
     return true;
 }
 
@@ -337,7 +337,7 @@ void ListBox::setRowPicture(int row, int picture)
         return;
     const quint32 flags = m_store.flags(row);
     m_store.setFlags(row, (flags & ((1u << PictureShift) - 1)) | (quint32(picture) << PictureShift));
-    emit cellsChanged(row, row);
+    cellsTouched(row, row);
 }
 
 int ListBox::rowDepth(int row) const
@@ -350,7 +350,7 @@ void ListBox::setRowDepth(int row, int depth)
     if (!validRow(row) || depth < 0 || depth > MaxDepth || rowDepth(row) == depth)
         return;
     m_store.setFlags(row, (m_store.flags(row) & ~DepthBits) | (quint32(depth) << DepthShift));
-    emit cellsChanged(row, row);
+    cellsTouched(row, row);
 }
 
 bool ListBox::hasChildren(int row) const { return validRow(row) && (m_store.flags(row) & FlagFolder); }
@@ -386,7 +386,7 @@ void ListBox::setExpanded(int row, bool on)
     setFlag(row, FlagExpanded, false);
     emit collapseRow(row);
     if (selectedGone > 0)
-        emit change();
+        selectionTouched();
 }
 
 ListBox::CellType ListBox::cellType(int row, int col) const
@@ -413,7 +413,7 @@ void ListBox::setCellType(int row, int col, CellType type)
         m_cellTypes.remove(cellKey(row, col));
     else
         m_cellTypes.insert(cellKey(row, col), quint8(type));
-    emit cellsChanged(row, row);
+    cellsTouched(row, row);
 }
 
 // --- Selection
@@ -448,7 +448,7 @@ bool ListBox::selectOnly(int row)
     m_store.setFlags(row, m_store.flags(row) | FlagSelected);
     m_selCount = 1;
     if (changedAny)
-        emit change();
+        selectionTouched();
     return changedAny;
 }
 
@@ -464,7 +464,7 @@ void ListBox::setSelected(int row, bool on)
     }
     m_store.setFlags(row, m_store.flags(row) ^ FlagSelected);
     m_selCount += on ? 1 : -1;
-    emit change();
+    selectionTouched();
 }
 
 int ListBox::listIndex() const
@@ -493,7 +493,7 @@ void ListBox::selectAll()
     for (int r = 0; r < rowCount(); ++r)
         m_store.setFlags(r, m_store.flags(r) | FlagSelected);
     m_selCount = rowCount();
-    emit change();
+    selectionTouched();
 }
 
 void ListBox::clearSelection()
@@ -503,7 +503,7 @@ void ListBox::clearSelection()
     for (int r = 0; r < rowCount(); ++r)
         m_store.setFlags(r, m_store.flags(r) & ~FlagSelected);
     m_selCount = 0;
-    emit change();
+    selectionTouched();
 }
 
 // --- Sorting
@@ -549,9 +549,15 @@ void ListBox::sort()
     };
     std::vector<Block> blocks;
     std::vector<char16_t> keys;
+    // A check-box column has no text: its rows sort by their ticks, unticked first.
+    const bool byTick = columnType(col) == CellType::CheckBox;
     for (int r = 0; r < rowCount(); ++r) {
         if (r > 0 && rowDepth(r) > 0) {
             ++blocks.back().count;
+            continue;
+        }
+        if (byTick) {
+            blocks.push_back({cellCheck(r) ? 1u : 0u, 0, 0, r, 1});
             continue;
         }
         const qsizetype offset = qsizetype(keys.size());
@@ -593,6 +599,78 @@ void ListBox::sort()
     m_sortMoves = std::move(newIndex);
     emit layoutChanged();
     std::vector<int>().swap(m_sortMoves);
+}
+
+// --- Many rows at once
+
+ListBox::Batch::Batch(ListBox &list) : m_list(list) { ++m_list.m_batchDepth; }
+
+ListBox::Batch::~Batch()
+{
+    if (--m_list.m_batchDepth > 0)
+        return;
+    ListBox &l = m_list;
+    const int first = std::exchange(l.m_heldFirst, -1);
+    const int last = std::exchange(l.m_heldLast, -1);
+    const bool selection = std::exchange(l.m_heldChange, false);
+    if (first >= 0 && first < l.rowCount())
+        emit l.cellsChanged(first, std::min(last, l.rowCount() - 1));
+    if (selection)
+        emit l.change();
+}
+
+void ListBox::cellsTouched(int first, int last)
+{
+    if (m_batchDepth == 0) {
+        emit cellsChanged(first, last);
+        return;
+    }
+    m_heldFirst = m_heldFirst < 0 ? first : std::min(m_heldFirst, first);
+    m_heldLast = std::max(m_heldLast, last);
+}
+
+void ListBox::selectionTouched()
+{
+    if (m_batchDepth == 0)
+        emit change();
+    else
+        m_heldChange = true;
+}
+
+int ListBox::removeMarkedRows(const std::vector<char> &gone)
+{
+    const int n = rowCount();
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    std::vector<int> newIndex(size_t(n), -1);
+    int selectedGone = 0;
+    for (int r = 0; r < n; ++r) {
+        if (size_t(r) < gone.size() && gone[size_t(r)]) {
+            selectedGone += (m_store.flags(r) & FlagSelected) ? 1 : 0;
+            continue;
+        }
+        newIndex[size_t(r)] = int(order.size());
+        order.push_back(r);
+    }
+    const int kept = int(order.size());
+    if (kept == n)
+        return 0;
+    for (int r = 0; r < n; ++r) {
+        if (newIndex[size_t(r)] < 0)
+            order.push_back(r);
+    }
+    // Scattered rows go with one reset: a view told of each removal would
+    // do as much work again per row.
+    emit modelAboutToBeReset();
+    size_t next = 0;
+    m_store.reorder([&] { return order[next++]; });
+    m_store.erase(kept, n - kept);
+    remapCellTypes(m_cellTypes, [&](int r) { return newIndex[size_t(r)]; });
+    m_selCount -= selectedGone;
+    emit modelReset();
+    if (selectedGone > 0)
+        selectionTouched();
+    return n - kept;
 }
 
 // --- User input

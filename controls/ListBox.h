@@ -159,8 +159,8 @@ public:
     void setSortedColumn(int col);
     SortDirection columnSortDirection(int col) const;
     void setColumnSortDirection(int col, SortDirection dir);
-    // Stable, ignoring letter case, by sortedColumn in its direction; detail
-    // rows stay under their parent.
+    // Stable, ignoring letter case, by sortedColumn in its direction (a
+    // check-box column by its ticks); detail rows stay under their parent.
     void sort();
 
     // --- What a view calls on user input. Ignored while disabled.
@@ -178,6 +178,24 @@ public:
     void editCell(int row, int col);
     void userCellGotFocus(int row, int col);
     void userCellLostFocus(int row, int col);
+
+    // --- Many rows at once. While a Batch lives the list holds back
+    // cellsChanged and change(); as the outermost one ends it raises one
+    // cellsChanged over the rows touched and one change() if the selection
+    // moved, so a walk over a million rows raises two signals, not millions.
+    class Batch {
+    public:
+        explicit Batch(ListBox &list);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        ListBox &m_list;
+    };
+    // Removes the rows whose entry in gone is non-zero (rows past its end
+    // stay) with one model reset. Returns how many went.
+    int removeMarkedRows(const std::vector<char> &gone);
 
     // While layoutChanged of a sort is being raised: the new index of every
     // row by its old index, so a view can keep its place. Empty otherwise.
@@ -215,7 +233,14 @@ private:
     // Selects row and nothing else; returns whether anything changed.
     bool selectOnly(int row);
 
+    void cellsTouched(int first, int last);
+    void selectionTouched();
+
     RowStore m_store;
+    int m_batchDepth = 0;
+    int m_heldFirst = -1;
+    int m_heldLast = -1;
+    bool m_heldChange = false;
     int m_columnCount = 1;
     bool m_hasHeading = false;
     QStringList m_headings;

@@ -148,6 +148,63 @@ public:
     // Gives the send box of the clicked row to every selected row.
     void List_CheckEntries(int row, int col, bool value);
 
+    // ---- Recipient list operations (defined in recipients/) ----
+    PushButton Push_add{QStringLiteral("Push_add"), QStringLiteral("Aggiungi"), this};
+    PushButton Push_Remove{QStringLiteral("Push_Remove"), QStringLiteral("Rimuovi"), this};
+    // The list's contextual menu; an item's tag is what it does.
+    Menu ContextualMenu3{QStringLiteral("ContextualMenu3"), this};
+    // The warning about adding without a saved list comes once per window.
+    bool DisplayNoListSelectedAlert = true;
+    // Adds an empty ticked recipient and opens its first name for editing.
+    void Recipient_Add();
+    // The selected recipients (and their detail lines), after confirmation.
+    void Recipient_Remove();
+    void Recipient_RemoveAll();
+    bool Recipient_isValid(const QString &address) const;
+    // The checks of an address typed into column 3 of a recipient row.
+    void Recipient_CommitAddress(int row);
+    // Selects exactly the rows sent (1), not sent or locked (0) or failed (-1).
+    void Recipient_Select(int kind);
+    // Every recipient back to unsent.
+    void Mail_ResetStatus();
+    // Recipient rows, detail lines left out.
+    int Recipient_Count() const;
+    // ST_UserCount and ST_UserSelected from the rows ("Lista vuota" when none).
+    void List_UpdateCounters();
+    // Events of LB_AddrList.
+    void LB_AddrList_ExpandRow(int row);
+    void LB_AddrList_SortColumn(int col);
+    void LB_AddrList_Change();
+    // The Delete key (code 8) removes the selection; true when taken.
+    bool LB_AddrList_KeyDown(QChar key);
+    // The selected recipients as vCards, one after the other, lines ended by
+    // CR; the view converts it with ConvertString before handing it over.
+    QString LB_AddrList_DragText() const;
+    // Dropped files and text go to the importers below, their errors to the
+    // report; after files the last row becomes the current one.
+    void LB_AddrList_DropFiles(const QStringList &paths);
+    void LB_AddrList_DropText(const QString &text);
+    // The importers a drop hands its files and text to, each giving its
+    // error text. They are installed by the import code; while one is
+    // missing its drops change nothing.
+    struct DropImporters {
+        // A delimited address list, read with DefaultImportOrder and the
+        // system's encoding; dupCheck is the duplicate check.
+        std::function<QString(const QString &file, bool dupCheck)> addressList;
+        std::function<QString(const QString &file)> vCardFile;
+        std::function<QString(const QString &text)> vCardText;
+        std::function<QString(const QString &text)> freeText;
+        std::function<void(const QString &errors)> showErrors;
+    } List_DropImporters;
+    // Fills ContextualMenu3; false when there is nothing to show (no rows).
+    bool Interface_BuildListCM();
+    void ContextualMenu3_Action(const QVariant &tag);
+    struct ListHandlers {
+        explicit ListHandlers(Dlg_Mail &doc);
+    };
+    ListHandlers listHandlers{*this};
+    // ---- end of recipient list operations ----
+
     // ---- Attachments ----
     ListBox ListAttachments{QStringLiteral("ListAttachments"), this};
     qint64 AttachmentTotalSize = 0;

@@ -64,7 +64,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "EditCopy", "Copia", "Ctrl+C", false},
     {Entry::Item, "EditPaste", "Incolla", "Ctrl+V", false},
     {Entry::Item, "EditPasteSpecial", "Incolla Speciale...", "Ctrl+Alt+V", true},
-    {Entry::Item, "EditClear", "Cancella", "", true},
+    {Entry::Item, "EditClear", "Cancella", "", false},
     {Entry::Item, "EditSelectAll", "Seleziona Tutto", "Ctrl+A", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "EditFind", "Cerca...", "Ctrl+F", true},
@@ -110,18 +110,18 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "ListNewListMenu", "Nuova Lista...", "Ctrl+Shift+N", false},
     {Entry::Item, "ListNewListfromSelection", "Nuova lista da Selezione", "", false},
     {Entry::Separator, "", "", "", false},
-    {Entry::Item, "MailMenuResetAllStatus", "Azzera lo Stato", "Ctrl+R", true},
+    {Entry::Item, "MailMenuResetAllStatus", "Azzera lo Stato", "Ctrl+R", false},
     {Entry::Menu, "ListMarkMenu", "Contrassegna", "", false},
-    {Entry::Item, "MarkAsSentMenu", "Come inviato", "Ctrl+Alt+S", true},
-    {Entry::Item, "MarkAsUnsentMenu", "Come non inviato", "Ctrl+Alt+U", true},
+    {Entry::Item, "MarkAsSentMenu", "Come inviato", "Ctrl+Alt+S", false},
+    {Entry::Item, "MarkAsUnsentMenu", "Come non inviato", "Ctrl+Alt+U", false},
     {Entry::End, "", "", "", false},
     {Entry::Menu, "ListSelectMenu", "Seleziona", "", false},
-    {Entry::Item, "SelectSentRecipientsMenu", "Inviati", "Ctrl+Shift+Alt+S", true},
-    {Entry::Item, "SelectUnsentRecipientsMenu", "Non inviati", "Ctrl+Shift+Alt+U", true},
-    {Entry::Item, "SelectFailedRecipientsMenu", "Invii non riusciti", "Ctrl+Shift+Alt+F", true},
+    {Entry::Item, "SelectSentRecipientsMenu", "Inviati", "Ctrl+Shift+Alt+S", false},
+    {Entry::Item, "SelectUnsentRecipientsMenu", "Non inviati", "Ctrl+Shift+Alt+U", false},
+    {Entry::Item, "SelectFailedRecipientsMenu", "Invii non riusciti", "Ctrl+Shift+Alt+F", false},
     {Entry::End, "", "", "", false},
     {Entry::Separator, "", "", "", false},
-    {Entry::Item, "ListNewRecipientMenu", "Nuovo Destinatario", "Ctrl+Alt+N", true},
+    {Entry::Item, "ListNewRecipientMenu", "Nuovo Destinatario", "Ctrl+Alt+N", false},
     {Entry::Item, "ListEdit", "Modifica Destinatario...", "", true},
     {Entry::End, "", "", "", false},
 
@@ -446,6 +446,21 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         ListNewListMenu();
     } else if (command == QLatin1String("ListNewListfromSelection")) {
         ListNewListfromSelection();
+    } else if (command == QLatin1String("ListNewRecipientMenu")) {
+        Recipient_Add();
+    } else if (command == QLatin1String("MarkAsSentMenu") || command == QLatin1String("MarkAsUnsentMenu")) {
+        ListBox::Batch batch(LB_AddrList);
+        Recipient_MarkAsSent(command == QLatin1String("MarkAsSentMenu"));
+    } else if (command == QLatin1String("SelectSentRecipientsMenu")) {
+        Recipient_Select(1);
+    } else if (command == QLatin1String("SelectUnsentRecipientsMenu")) {
+        Recipient_Select(0);
+    } else if (command == QLatin1String("SelectFailedRecipientsMenu")) {
+        Recipient_Select(-1);
+    } else if (command == QLatin1String("MailMenuResetAllStatus")) {
+        Mail_ResetStatus();
+    } else if (command == QLatin1String("EditClear") && TabPanel1.value() == PageRecipients && !AddrListCellFocused) {
+        Recipient_Remove();
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

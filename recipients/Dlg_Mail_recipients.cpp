@@ -2,7 +2,11 @@
 // recipient cells.
 #include "document/Dlg_Mail.h"
 
+#include "app/Main.h"
+#include "controls/Presenter.h"
 #include "platform/NumberFormat.h"
+#include "recipients/MailParsingLib_v1_Lite.h"
+#include "recipients/RecipientAlerts.h"
 
 namespace qlm {
 
@@ -74,6 +78,8 @@ void Dlg_Mail::LB_AddrList_CellAction(int row, int col)
         Push_UpdateAddrList.setEnabled(true);
     if (col == ColSend)
         List_CheckEntries(row, ColSend, LB_AddrList.cellCheck(row));
+    if (col == ColEmail && Recipient_IsRow(row))
+        Recipient_CommitAddress(row);
     // A detail line hands its two values back to its recipient, the row above.
     if (row > 0 && !Recipient_IsRow(row) && Recipient_IsRow(row - 1)) {
         LB_AddrList.setCell(row - 1, ColCompany, LB_AddrList.cell(row, ColFirstName));
@@ -81,6 +87,36 @@ void Dlg_Mail::LB_AddrList_CellAction(int row, int col)
     }
     RecipientListSelectedRow = row;
     RecipientListSelectedColumn = col;
+}
+
+// A typed address is cleaned and checked; a refused one puts the previous
+// address back, a refused duplicate leaves the cell empty.
+void Dlg_Mail::Recipient_CommitAddress(int row)
+{
+    const QString address = MailParsingLib_v1_Lite::ZapBadChars(LB_AddrList.cell(row, ColEmail));
+    if (address.compare(SelectedAddress, Qt::CaseInsensitive) == 0)
+        return;
+    if (!Recipient_isValid(address)) {
+        m_main.presenter().beep();
+        LB_AddrList.setCell(row, ColEmail, SelectedAddress);
+        return;
+    }
+    bool add = true;
+    if (Recipient_isDuplicate(address) && m_main.Prefs_Recipients_DupCheck != 0) {
+        Dlg_AlertRecipientAlreadyExists question(address);
+        m_main.ShowDialog(question, this, true);
+        add = question.accepted;
+    }
+    if (!add) {
+        LB_AddrList.setCell(row, ColEmail, QString());
+        return;
+    }
+    if (gAddressBase.hasKey(SelectedAddress))
+        gAddressBase.remove(SelectedAddress);
+    LB_AddrList.setRowPicture(row, IconRecipient);
+    LB_AddrList.setCell(row, ColStatus, QString());
+    LB_AddrList.setCell(row, ColEmail, address);
+    SelectedAddress = address;
 }
 
 // The list's one check box is column 0's, so every click means that column.

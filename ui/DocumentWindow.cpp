@@ -530,6 +530,16 @@ QWidget *DocumentWindow::buildRecipientsPage()
 
     m_recipients = new RecipientTableView(d, page);
     column->addWidget(m_recipients, 1);
+
+    auto *add = bound<QPushButton>(d.Push_add, page);
+    add->setAccessibleName(QStringLiteral("Aggiungi destinatario"));
+    auto *remove = bound<QPushButton>(d.Push_Remove, page);
+    remove->setAccessibleName(QStringLiteral("Rimuovi i destinatari selezionati"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    column->addLayout(buttons);
     return page;
 }
 

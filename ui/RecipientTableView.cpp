@@ -5,7 +5,14 @@
 #include "ui/ListViews.h"
 #include "ui/RecipientTableModel.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QHash>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -122,6 +129,140 @@ RecipientTableView::RecipientTableView(Dlg_Mail &doc, QWidget *parent) : QTableV
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
     connect(&list, &ListBox::editCellRequested, this, &RecipientTableView::openEditor);
+    setDragEnabled(true);
+    viewport()->setAcceptDrops(true);
+}
+
+void RecipientTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_doc || !m_doc->LB_AddrList.enabled() || !m_doc->Interface_BuildListCM())
+        return;
+    Menu &items = m_doc->ContextualMenu3;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ContextualMenu3"));
+    menu->setAccessibleName(QStringLiteral("Destinatari"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 0; i < items.count(); ++i) {
+        if (items.item(i).text == QLatin1String("-")) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *a = menu->addAction(items.item(i).text);
+        a->setObjectName(items.item(i).tag.toString());
+        QPointer<Dlg_Mail> doc = m_doc;
+        connect(a, &QAction::triggered, this, [doc, i] {
+            if (doc && i < doc->ContextualMenu3.count())
+                doc->ContextualMenu3.choose(i);
+        });
+    }
+    menu->popup(event->globalPos());
+}
+
+void RecipientTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_doc && state() != EditingState) {
+        ListBox &list = m_doc->LB_AddrList;
+        const int key = event->key();
+        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_doc->LB_AddrList_KeyDown(QChar(8))) {
+            event->accept();
+            return;
+        }
+        const int row = currentIndex().row();
+        if ((key == Qt::Key_Plus || key == Qt::Key_Minus) && list.enabled() && list.hasChildren(row)) {
+            list.setExpanded(row, key == Qt::Key_Plus);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void RecipientTableView::mousePressEvent(QMouseEvent *event)
+{
+    // The model's cells are no drag sources of their own: the rows are
+    // dragged as a whole, from a press on one that is selected.
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool onSelection = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+                             at.isValid() && m_doc && m_doc->LB_AddrList.selected(at.row());
+    m_dragFrom = onSelection ? event->position().toPoint() : QPoint(-1, -1);
+    QTableView::mousePressEvent(event);
+}
+
+void RecipientTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragFrom.x() >= 0 && (event->buttons() & Qt::LeftButton) && state() != EditingState &&
+        (event->position().toPoint() - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragFrom = QPoint(-1, -1);
+        startDrag(Qt::CopyAction);
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+QMimeData *RecipientTableView::rowsMimeData() const
+{
+    const QString text = m_doc ? m_doc->LB_AddrList_DragText() : QString();
+    if (text.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    // Plain text too, for whatever takes text only.
+    data->setData(QStringLiteral("text/vcard"), m_doc->ConvertString(text));
+    data->setText(text);
+    return data;
+}
+
+void RecipientTableView::startDrag(Qt::DropActions)
+{
+    QMimeData *data = rowsMimeData();
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}
+
+bool RecipientTableView::acceptsDrop(const QDropEvent *event) const
+{
+    // Rows dragged from this list would only come back as duplicates.
+    if (!m_doc || !m_doc->LB_AddrList.enabled() || event->source() == this)
+        return false;
+    const QMimeData *data = event->mimeData();
+    return data && (data->hasUrls() || data->hasText());
+}
+
+void RecipientTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDrop(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RecipientTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptsDrop(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RecipientTableView::dropEvent(QDropEvent *event)
+{
+    if (!acceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    const QMimeData *data = event->mimeData();
+    QStringList files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    if (!files.isEmpty())
+        m_doc->LB_AddrList_DropFiles(files);
+    else if (data->hasText())
+        m_doc->LB_AddrList_DropText(data->text());
 }
 
 void RecipientTableView::openEditor(int row, int col)

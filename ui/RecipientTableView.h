@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QTableView>
+
+class QMimeData;
 
 namespace qlm {
 
@@ -18,11 +21,31 @@ public:
     explicit RecipientTableView(Dlg_Mail &doc, QWidget *parent = nullptr);
 
     RecipientTableModel *recipientModel() const { return m_model; }
+    // What dragging the selected rows out offers: the vCards as
+    // "text/vcard" in the document's character set, and as plain text.
+    // nullptr when no recipient is selected.
+    QMimeData *rowsMimeData() const;
+
+protected:
+    // The list's contextual menu, the Delete key, "+" and "-" to show and
+    // hide a row's detail line, rows dragged out as vCards, files and text
+    // dropped in.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void openEditor(int row, int col);
+    bool acceptsDrop(const QDropEvent *event) const;
 
     QPointer<Dlg_Mail> m_doc;
+    // Where a press on a selected row was: moving on from there drags the rows.
+    QPoint m_dragFrom{-1, -1};
     RecipientTableModel *m_model = nullptr;
 };
 

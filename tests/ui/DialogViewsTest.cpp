@@ -82,6 +82,7 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertListExists"), QStringLiteral("Dlg_AlertDeleteList"),
         QStringLiteral("Dlg_AlertCantSaveFile"),
         QStringLiteral("Dlg_AlertAttachmentNotFound"), QStringLiteral("Dlg_AlertEncodingInitFail"),
+        QStringLiteral("Dlg_AlertNoListSelected"), QStringLiteral("Dlg_AlertRecipientAlreadyExists"),
         QStringLiteral("Dlg_AlertSmall"),     QStringLiteral("ProgressWindow"),
         QStringLiteral("Dlg_AlertBadBody"),
     };

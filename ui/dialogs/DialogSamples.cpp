@@ -10,6 +10,7 @@
 #include "document/DocumentDialogs.h"
 #include "document/ListDialogs.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
+#include "recipients/RecipientAlerts.h"
 
 #include <memory>
 #include <vector>
@@ -51,6 +52,8 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     dialogs.push_back(std::make_unique<Dlg_AlertAttachmentNotFound>(
         QStringLiteral("Il documento allegato 'listino.pdf' non può essere trovato.")));
     dialogs.push_back(std::make_unique<Dlg_AlertEncodingInitFail>());
+    dialogs.push_back(std::make_unique<Dlg_AlertNoListSelected>());
+    dialogs.push_back(std::make_unique<Dlg_AlertRecipientAlreadyExists>(QStringLiteral("mario.rossi@example.it")));
     for (const auto &d : dialogs)
         show(*d);
 

@@ -7,6 +7,7 @@
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
 #include "document/ListDialogs.h"
+#include "recipients/RecipientAlerts.h"
 #include "ui/dialogs/AlertView.h"
 #include "ui/dialogs/ConditionalView.h"
 #include "ui/dialogs/HyperlinksView.h"
@@ -31,6 +32,8 @@ const Title kTitles[] = {
     {"Dlg_AlertReplaceAccount", "Sostituisci l'account"},
     {"Dlg_AlertDeletePresets", "Rimuovi le impostazioni"},
     {"Dlg_AlertSmall", "Quilmar Mailer"},
+    {"Dlg_AlertNoListSelected", "Nessuna lista selezionata"},
+    {"Dlg_AlertRecipientAlreadyExists", "Destinatario già presente"},
 };
 
 DialogView *pick(DialogModel &model, QWidget *parent)
@@ -56,6 +59,10 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new AlertView(model, d->icon.isEmpty() ? Kind::Note : AlertView::kindNamed(d->icon), parent);
     if (qobject_cast<Dlg_AlertSaveChanges *>(&model) || qobject_cast<Dlg_AlertUpdateListChanges *>(&model))
         return new AlertView(model, Kind::Question, parent);
+    if (qobject_cast<Dlg_AlertRecipientAlreadyExists *>(&model))
+        return new AlertView(model, Kind::Question, parent);
+    if (qobject_cast<Dlg_AlertNoListSelected *>(&model))
+        return new AlertView(model, Kind::Caution, parent);
     if (qobject_cast<Dlg_AlertCantSaveFile *>(&model))
         return new AlertView(model, Kind::Stop, parent);
     // The other alerts (an attachment not found, a missing converter, lines
