@@ -1,6 +1,7 @@
 #include "recipients/ListFile.h"
 
 #include "platform/TextScan.h"
+#include "recipients/MailParsingLib_v1_Lite.h"
 
 #include <QStringEncoder>
 
@@ -10,8 +11,6 @@ namespace qlm::ListFile {
 
 namespace {
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Bytes that may take part in something the cleaning blanks: quotes,
 // brackets, punctuation, header words ("To: "), entities ("&gt;", "%20",
@@ -42,26 +41,6 @@ QByteArrayView trimBlanks(QByteArrayView v)
     return v.sliced(a, b - a);
 }
 
-// The rare field the fast path cannot take, cleaned on text.
-QString cleanText(QString s)
-{
-    static const char *const kBlanked[] = {"\"",  "\xc2\xa0", "From: ", "To: ", "Cc: ", "MailTo: ", "=3D",
-                                           "%20", "&gt</td>", "&gt;",  "'>",   "(",   ")",        "<",
-                                           ">",   ",",        ":",      ";",    "\\",  "`",        "|"};
-    for (const char *b : kBlanked)
-        s.replace(QString::fromUtf8(b), QStringLiteral(" "), Qt::CaseInsensitive);
-    for (QChar &c : s)
-        if (c.unicode() < 32)
-            c = QLatin1Char(' ');
-    qsizetype a = 0;
-    qsizetype e = s.size();
-    while (a < e && s.at(a) == QLatin1Char(' '))
-        ++a;
-    while (e > a && s.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return s.mid(a, e - a);
-}
-
 QByteArrayView cell(const QByteArray &cells, const qsizetype *ends, int c)
 {
     const qsizetype start = c == 0 ? 0 : ends[c - 1];
@@ -90,54 +69,11 @@ QByteArrayView cleanAddress(QByteArrayView field, QByteArray &scratch)
 {
     for (const char c : field)
         if (mayBeCleaned(uchar(c))) {
-            scratch = cleanText(QString::fromUtf8(field)).toUtf8();
+            // The rare field the fast path cannot take, cleaned on text.
+            scratch = MailParsingLib_v1_Lite::ZapBadChars(QString::fromUtf8(field)).toUtf8();
             return scratch;
         }
     return trimBlanks(field);
-}
-
-bool isValidAddress(QByteArrayView a)
-{
-    // Bit 1: may stand before the "@"; bit 2: after it; bit 4: a letter.
-    static const auto kinds = [] {
-        std::array<quint8, 256> k{};
-        for (int c = 0; c < 256; ++c) {
-            const char ch = char(c);
-            if (isLetter(ch))
-                k[size_t(c)] = 1 | 2 | 4;
-            else if (isDigit(ch) || ch == '-' || ch == '.')
-                k[size_t(c)] = 1 | 2;
-        }
-        for (const char c : QByteArrayView("!#$%&+/=?^_{}~@'"))
-            k[uchar(c)] |= 1;
-        return k;
-    }();
-    const qsizetype n = a.size();
-    const qsizetype at = a.indexOf('@');
-    if (at <= 0 || at == n - 1 || a.back() == '.' || a[at + 1] == '.')
-        return false;
-    for (qsizetype i = 0; i < at; ++i)
-        if (!(kinds[uchar(a[i])] & 1))
-            return false;
-    // One "@" only, a dot after it, nothing but letters, digits, "-" and ".".
-    qsizetype lastDot = -1;
-    for (qsizetype i = at + 1; i < n; ++i) {
-        const char c = a[i];
-        if (c == '.')
-            lastDot = i;
-        else if (!(kinds[uchar(c)] & 2))
-            return false;
-    }
-    if (lastDot < 0)
-        return false;
-    // The last label: top-level domains run to 63 letters (".museum", ".agency").
-    const qsizetype top = n - lastDot - 1;
-    if (top < 2 || top > 63)
-        return false;
-    for (qsizetype i = lastDot + 1; i < n; ++i)
-        if (!(kinds[uchar(a[i])] & 4))
-            return false;
-    return true;
 }
 
 QStringList headerFields(const std::array<QString, 21> &tagOpt)
@@ -251,7 +187,7 @@ ReadResult readLines(TextScan::LineReader &lines, ListBox &list, AddressIndex &i
         QByteArrayView address;
         for (const int k : {3, 2, 1}) {
             address = cleanAddress(f[size_t(k)], scratch);
-            if (isValidAddress(address))
+            if (MailParsingLib_v1_Lite::ValidMailAddress(address))
                 break;
             address = {};
         }

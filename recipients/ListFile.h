@@ -74,7 +74,5 @@ ReadResult read(QByteArrayView bytes, ListBox &list, AddressIndex &index, const 
 // The address a field gives: separators, quotes, brackets and header words
 // blanked, then trimmed. The result is a view into field or into scratch.
 QByteArrayView cleanAddress(QByteArrayView field, QByteArray &scratch);
-// The address rules of a recipient list, on UTF-8 text.
-bool isValidAddress(QByteArrayView address);
 
 } // namespace qlm::ListFile

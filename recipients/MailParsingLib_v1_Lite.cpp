@@ -1,5 +1,7 @@
 #include "recipients/MailParsingLib_v1_Lite.h"
 
+#include <array>
+
 #include <QStringView>
 
 namespace qlm::MailParsingLib_v1_Lite {
@@ -30,12 +32,6 @@ QString trimBlanks(const QString &text)
         --last;
     return text.mid(first, last - first);
 }
-
-bool isAsciiLetter(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 } // namespace
 
@@ -87,38 +83,51 @@ QString ExtractNameFromText(const QString &text)
 
 bool ValidMailAddress(const QString &address)
 {
-    const QString &a = address;
-    const QChar at = QLatin1Char('@');
-    if (!a.contains(at) || !a.contains(QLatin1Char('.')))
+    // Every character the rules allow is ASCII: the UTF-8 form decides alike.
+    return ValidMailAddress(QByteArrayView(address.toUtf8()));
+}
+
+bool ValidMailAddress(QByteArrayView a)
+{
+    // Bit 1: may stand before the "@"; bit 2: after it; bit 4: a letter.
+    static const auto kinds = [] {
+        std::array<quint8, 256> k{};
+        for (int c = 0; c < 256; ++c) {
+            const char ch = char(c);
+            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))
+                k[size_t(c)] = 1 | 2 | 4;
+            else if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.')
+                k[size_t(c)] = 1 | 2;
+        }
+        for (const char c : QByteArrayView("!#$%&+/=?^_{}~@'"))
+            k[uchar(c)] |= 1;
+        return k;
+    }();
+    const qsizetype n = a.size();
+    const qsizetype at = a.indexOf('@');
+    if (at <= 0 || at == n - 1 || a.back() == '.' || a[at + 1] == '.')
         return false;
-    if (a.contains(QLatin1String("@.")))
-        return false;
-    if (a.endsWith(QLatin1Char('.')) || a.startsWith(at) || a.endsWith(at))
-        return false;
-    const qsizetype first = a.indexOf(at);
-    const QStringView local = QStringView(a).left(first);
-    const QStringView domain = QStringView(a).mid(first + 1);
-    if (!domain.contains(QLatin1Char('.')))
-        return false;
-    if (a.count(at) > 1)
-        return false;
-    static const QString localExtras = QStringLiteral("!#$%&+-/=?^_{}~@.'");
-    for (QChar c : local) {
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && !localExtras.contains(c))
+    for (qsizetype i = 0; i < at; ++i)
+        if (!(kinds[uchar(a[i])] & 1))
+            return false;
+    // One "@" only, a dot after it, nothing but letters, digits, "-" and ".".
+    qsizetype lastDot = -1;
+    for (qsizetype i = at + 1; i < n; ++i) {
+        const char c = a[i];
+        if (c == '.')
+            lastDot = i;
+        else if (!(kinds[uchar(c)] & 2))
             return false;
     }
-    for (QChar c : domain) {
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != QLatin1Char('-') && c != QLatin1Char('.'))
-            return false;
-    }
-    // Top-level domains run to 63 letters (".museum", ".travel", ".online").
-    const QStringView last = QStringView(a).mid(a.lastIndexOf(QLatin1Char('.')) + 1);
-    if (last.size() < 2 || last.size() > 63)
+    if (lastDot < 0)
         return false;
-    for (QChar c : last) {
-        if (!isAsciiLetter(c))
+    // The last label: top-level domains run to 63 letters (".museum", ".agency").
+    const qsizetype top = n - lastDot - 1;
+    if (top < 2 || top > 63)
+        return false;
+    for (qsizetype i = lastDot + 1; i < n; ++i)
+        if (!(kinds[uchar(a[i])] & 4))
             return false;
-    }
     return true;
 }
 

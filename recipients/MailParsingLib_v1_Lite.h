@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace qlm {
@@ -19,8 +20,13 @@ QString ExtractMailFromText(const QString &text);
 // What is left of the text without its address, cleaned; the address's
 // local part when nothing is left.
 QString ExtractNameFromText(const QString &text);
-// The address passes the syntax rules.
+// The address passes the syntax rules: one "@" with a local part of
+// letters, digits and . ! # $ % & + - / = ? ^ _ { } ~ ' before it, a
+// domain of letters, digits, "-" and "." after it with at least one dot,
+// no "@." and no final ".", and a last label of 2 to 63 letters.
 bool ValidMailAddress(const QString &address);
+// The same on UTF-8 text, without converting it (list files, imports).
+bool ValidMailAddress(QByteArrayView utf8);
 // A line of free text may hold a recipient: it has "@" and is no header
 // line of a stored message.
 bool ValidLine(const QString &line);
