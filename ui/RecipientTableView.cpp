@@ -122,6 +122,27 @@ RecipientTableView::RecipientTableView(Dlg_Mail &doc, QWidget *parent) : QTableV
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);
     connect(&list, &ListBox::editCellRequested, this, &RecipientTableView::openEditor);
+    connect(&list, &ListBox::scrollToRowRequested, this, &RecipientTableView::showRow);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!m_doc || !index.isValid())
+            return;
+        // The dialog edits the list's current row: the one clicked.
+        if (!m_doc->LB_AddrList.selected(index.row()))
+            m_doc->LB_AddrList.setListIndex(index.row());
+        m_doc->LB_AddrList_DoubleClick();
+    });
+}
+
+void RecipientTableView::showRow(int row)
+{
+    int col = 0;
+    while (col < m_model->columnCount() - 1 && isColumnHidden(col))
+        ++col;
+    const QModelIndex index = m_model->index(row, col);
+    if (!index.isValid())
+        return;
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 void RecipientTableView::openEditor(int row, int col)

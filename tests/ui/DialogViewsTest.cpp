@@ -81,7 +81,8 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertUpdateListChanges"), QStringLiteral("Dlg_AlertCantSaveFile"),
         QStringLiteral("Dlg_AlertAttachmentNotFound"), QStringLiteral("Dlg_AlertEncodingInitFail"),
         QStringLiteral("Dlg_AlertSmall"),     QStringLiteral("ProgressWindow"),
-        QStringLiteral("Dlg_AlertBadBody"),
+        QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Find"),
+        QStringLiteral("Dlg_Recipients"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

@@ -6,11 +6,14 @@
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
+#include "document/Dlg_Recipients.h"
+#include "recipients/Dlg_Find.h"
 #include "ui/dialogs/AlertView.h"
 #include "ui/dialogs/ConditionalView.h"
 #include "ui/dialogs/HyperlinksView.h"
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
+#include "ui/dialogs/RecipientView.h"
 
 namespace qlm::ui {
 
@@ -40,6 +43,10 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new HyperlinksView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Conditional *>(&model))
         return new ConditionalView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Recipients *>(&model))
+        return new RecipientView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Find *>(&model))
+        return new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
     if (DialogView *v = makeNameView(model, parent))
         return v;
     if (qobject_cast<ConfirmDialog *>(&model))
