@@ -54,6 +54,13 @@ protected:
                     m_dialog->LB_Tags_CellKeyDown(at.row(), at.column(), QLatin1Char('\t'), shift);
                 return true;
             }
+            // Enter ends the edit and goes no further: the dialog's default
+            // button would otherwise read the values before this one is in.
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
             const QString text = key->text();
             if (at.isValid() && text.size() == 1 &&
                 m_dialog->LB_Tags_CellKeyDown(at.row(), at.column(), text.at(0), false))
