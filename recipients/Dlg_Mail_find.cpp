@@ -93,22 +93,22 @@ int Dlg_Mail::List_FindRow(int first) const
 {
     if (m_main.Find_String.isEmpty())
         return -1;
-    const std::u16string needle = RecipientSearch::folded(m_main.Find_String);
-    RecipientSearch::FoldedRow cells(LB_AddrList);
-    std::u16string text;
+    const RecipientSearch::Finder needle(RecipientSearch::folded(m_main.Find_String));
+    RecipientSearch::RowCells cells(LB_AddrList);
+    RecipientSearch::FoldedText text;
     for (int row = qMax(first, 0); row < LB_AddrList.rowCount(); ++row) {
         if (!Recipient_IsRow(row))
             continue;
         cells.read(row, ColCompany + 1);
         text.clear();
         for (int col = ColFirstName; col <= ColOpt1 + 19; ++col) {
-            if (!text.empty())
-                text.push_back(u' ');
-            text.append(cells.cell(col));
+            if (!text.isEmpty())
+                text.append(u' ');
+            text.appendUtf8(cells.cell(col));
         }
         // The company follows field 20 directly, so a text across the two matches.
-        text.append(cells.cell(ColCompany));
-        if (text.find(needle) != std::u16string::npos)
+        text.appendUtf8(cells.cell(ColCompany));
+        if (needle.foundIn(text.view()))
             return row;
     }
     return -1;

@@ -56,14 +56,17 @@ void Dlg_Mail::Push_Selector_Action()
     // Without the modifier every box starts as the opposite of the value
     // given to the matching rows; so each row ends as one of the two, and the
     // count is simply the rows left ticked. Detail lines hold no recipient.
-    RecipientSearch::FoldedRow cells(LB_AddrList);
+    RecipientSearch::RowCells cells(LB_AddrList);
+    RecipientSearch::FoldedText text;
     int count = 0;
     LB_AddrList.setCellChecks(0, LB_AddrList.rowCount() - 1, [&](int row) {
         if (!Recipient_IsRow(row))
             return -1;
         cells.read(row, col + 1);
+        text.clear();
+        text.appendUtf8(cells.cell(col));
         bool ticked = keep ? LB_AddrList.cellCheck(row) : !tick;
-        if (RecipientSearch::matches(test, cells.cell(col), rule))
+        if (RecipientSearch::matches(test, text.view(), rule))
             ticked = tick;
         count += ticked ? 1 : 0;
         return int(ticked);
