@@ -15,6 +15,8 @@
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
 
+#include <QLineEdit>
+
 namespace qlm::ui {
 
 namespace {
@@ -45,8 +47,13 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new ConditionalView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Recipients *>(&model))
         return new RecipientView(*d, parent);
-    if (auto *d = qobject_cast<Dlg_Find *>(&model))
-        return new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
+    if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
+        auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
+        // The last text, ready to be typed over.
+        if (auto *edit = view->findChild<QLineEdit *>(d->ED_Find.name()))
+            edit->selectAll();
+        return view;
+    }
     if (DialogView *v = makeNameView(model, parent))
         return v;
     if (qobject_cast<ConfirmDialog *>(&model))
