@@ -1,6 +1,7 @@
 // Finds a row near the end of a large recipient list (1,000,000 rows by
-// default) and ticks recipients by the selector, each next to a plain loop
-// that reads one cell of every row, measured in the same run.
+// default) and ticks recipients by the selector, each next to plain loops
+// that read one cell, or the cells a find reads, of every row, measured in
+// the same run.
 // Usage: bench_list_find [rows]
 #include "app/Main.h"
 #include "controls/NullPresenter.h"
@@ -96,6 +97,12 @@ int main(int argc, char **argv)
             sink += list.cell(r, qlm::Dlg_Mail::ColEmail).size();
     });
 
+    // And every cell a find reads, as strings.
+    const double plainRowMs = best([&] {
+        for (int r = 0; r < list.rowCount(); ++r)
+            sink += list.rowCells(r, qlm::Dlg_Mail::ColCompany + 1).size();
+    });
+
     // A row near the end: nearly every row is read and searched.
     const int wanted = rows - 10;
     presenter.answer = QStringLiteral("UTENTE%1@").arg(wanted);
@@ -117,11 +124,13 @@ int main(int argc, char **argv)
 
     std::printf("rows                          %d\n", rows);
     std::printf("plain loop, one cell a row    %.1f ms\n", plainMs);
+    std::printf("plain loop, the row's cells   %.1f ms\n", plainRowMs);
     std::printf("find row %-9d             %.1f ms%s\n", wanted, findMs, found ? "" : " (NOT FOUND)");
     std::printf("tick by company contains      %.1f ms (%d ticked)\n", tickMs, ticked);
     std::printf("tick by city equals           %.1f ms (%d ticked)\n", tickCityMs, doc->gCheckedRecipients);
     const double plain = std::max(plainMs, 0.001);
     std::printf("find / plain loop             %.1fx\n", findMs / plain);
+    std::printf("find / row cells loop         %.2fx\n", findMs / std::max(plainRowMs, 0.001));
     std::printf("tick company / plain loop     %.1fx\n", tickMs / plain);
     std::printf("tick city / plain loop        %.1fx\n", tickCityMs / plain);
     return found && ticked > 0 && sink > 0 ? 0 : 1;
