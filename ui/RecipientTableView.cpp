@@ -127,8 +127,7 @@ RecipientTableView::RecipientTableView(Dlg_Mail &doc, QWidget *parent) : QTableV
         if (!m_doc || !index.isValid())
             return;
         // The dialog edits the list's current row: the one clicked.
-        if (!m_doc->LB_AddrList.selected(index.row()))
-            m_doc->LB_AddrList.setListIndex(index.row());
+        m_doc->LB_AddrList.setListIndex(index.row());
         m_doc->LB_AddrList_DoubleClick();
     });
 }
