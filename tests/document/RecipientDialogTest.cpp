@@ -20,8 +20,8 @@ protected:
             names[size_t(k)] = QStringLiteral("Campo%1").arg(k);
         doc->Interface_SetTagNames(names);
         ListBox &l = doc->LB_AddrList;
-        QStringList mario{QString(), QStringLiteral("Mario"), QStringLiteral("Rossi"), QStringLiteral("mario@example.org"),
-                          QStringLiteral("Milano")};
+        QStringList mario{QString(), QStringLiteral("Mario"), QStringLiteral("Rossi"),
+                          QStringLiteral("mario@example.org"), QStringLiteral("Milano")};
         mario.resize(Dlg_Mail::ColOpt1 + 20);
         mario[Dlg_Mail::ColOpt1 + 19] = QStringLiteral("ultimo");
         l.addFolder(mario);
@@ -33,7 +33,8 @@ protected:
         detail[Dlg_Mail::ColStatus] = QStringLiteral("LOCKEDFORDELETION");
         l.addRow(detail);
         l.setCellType(MarioDetail, Dlg_Mail::ColSend, ListBox::CellType::Normal);
-        l.addFolder({QString(), QStringLiteral("Lucia"), QStringLiteral("Bianchi"), QStringLiteral("lucia@example.org")});
+        l.addFolder(
+            {QString(), QStringLiteral("Lucia"), QStringLiteral("Bianchi"), QStringLiteral("lucia@example.org")});
         for (const char *a : {"mario@example.org", "lucia@example.org"})
             doc->gAddressBase.add(QLatin1String(a));
         doc->TabPanel1.setValue(Dlg_Mail::PageRecipients);

@@ -107,7 +107,8 @@ RecipientView::RecipientView(Dlg_Recipients &d, QWidget *parent) : DialogView(d,
     };
     connect(&d.LB_Tags, &ListBox::editCellRequested, table, editValue);
     // The first value is ready for typing as the dialog shows.
-    QTimer::singleShot(0, table, [editValue, &d] { editValue(qMax(0, d.LB_Tags.listIndex()), Dlg_Recipients::ColValue); });
+    QTimer::singleShot(0, table,
+                       [editValue, &d] { editValue(qMax(0, d.LB_Tags.listIndex()), Dlg_Recipients::ColValue); });
 
     column->addLayout(ui::footer({}, ui::bound<QPushButton>(d.PB_Cancel, this), ui::bound<QPushButton>(d.PB_Ok, this)));
     resize(qMax(d.width, sizeHint().width()), qMax(d.height, sizeHint().height()));
