@@ -168,6 +168,8 @@ public:
     bool AlertResult = false;
     QPointer<WindowModel> ParentWindow;
     bool RefreshWindow = false;
+    // The text of the last search (Dlg_Find), shared by every window.
+    QString Find_String;
 
     // Window registry.
     QPointer<Dlg_Mail> MailDlg;

@@ -326,6 +326,31 @@ void ListBox::setCellCheck(int row, bool on)
         setFlag(row, FlagChecked, on);
 }
 
+int ListBox::setCellChecks(int first, int last, const std::function<int(int row)> &wanted)
+{
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    int changedFirst = -1;
+    int changedLast = -1;
+    int changed = 0;
+    for (int r = first; r <= last; ++r) {
+        const int want = wanted(r);
+        if (want != 0 && want != 1)
+            continue;
+        const quint32 flags = m_store.flags(r);
+        if (bool(flags & FlagChecked) == bool(want))
+            continue;
+        m_store.setFlags(r, flags ^ FlagChecked);
+        if (changedFirst < 0)
+            changedFirst = r;
+        changedLast = r;
+        ++changed;
+    }
+    if (changed > 0)
+        emit cellsChanged(changedFirst, changedLast);
+    return changed;
+}
+
 int ListBox::rowPicture(int row) const
 {
     return validRow(row) ? int(m_store.flags(row) >> PictureShift) : 0;
@@ -724,6 +749,12 @@ void ListBox::userCellGotFocus(int row, int col)
 {
     if (validRow(row) && validColumn(col))
         emit cellGotFocus(row, col);
+}
+
+void ListBox::scrollToRow(int row)
+{
+    if (validRow(row))
+        emit scrollToRowRequested(row);
 }
 
 void ListBox::userCellLostFocus(int row, int col)

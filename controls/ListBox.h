@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace qlm {
@@ -119,6 +120,10 @@ public:
     // The check box in column 0.
     bool cellCheck(int row) const;
     void setCellCheck(int row, bool on);
+    // The check boxes of rows first..last as wanted(row) says: 1 ticked, 0
+    // not, anything else as it is. One cellsChanged covers the rows that
+    // changed, so a million ticks reach a view once. Returns how many changed.
+    int setCellChecks(int first, int last, const std::function<int(int row)> &wanted);
 
     // Icon id, 0 for none; ids above MaxPicture are ignored.
     int rowPicture(int row) const;
@@ -178,6 +183,8 @@ public:
     void editCell(int row, int col);
     void userCellGotFocus(int row, int col);
     void userCellLostFocus(int row, int col);
+    // Asks a view to bring the row into sight and make it its current row.
+    void scrollToRow(int row);
 
     // --- Many rows at once. While a Batch lives the list holds back
     // cellsChanged and change(); as the outermost one ends it raises one
@@ -222,6 +229,7 @@ signals:
     void editCellRequested(int row, int col);
     void cellGotFocus(int row, int col);
     void cellLostFocus(int row, int col);
+    void scrollToRowRequested(int row);
 
 private:
     bool validRow(int row) const { return row >= 0 && row < m_store.size(); }

@@ -634,6 +634,57 @@ public:
     Q_SIGNAL void fontsChanged();
     // ---- end of window behaviour ----
 
+    // ---- Finding, the recipient dialog and the selector (defined in recipients/) ----
+    // The find commands act on the page shown: the body (0), the list (1),
+    // the log (4); the options (2) have nothing to search.
+    void Interface_Find();
+    void Interface_FindNext();
+    // Asks for the text (Dlg_Find), then selects the first recipient whose
+    // text holds it; beeps when none does.
+    void List_Find();
+    // The same from the row after the current one, without asking.
+    void List_FindNext();
+    // The first recipient row from `first` on whose text holds Main's
+    // Find_String, letter case ignored; -1 for none. A row's text is its
+    // columns 1 to 23 joined by blanks, then the company with no blank.
+    int List_FindRow(int first) const;
+    // Looks for Main's Find_String in the field's text from position start,
+    // optionally asking for it first; a match is selected in the focused
+    // field and the next search starts after it (FindNextStart).
+    void Text_Find(TextField &field, int start, bool showDialog);
+    // Dlg_Find, modal over this window; its answer is Main's Find_String.
+    void Find_ShowDialog();
+
+    // The recipient dialog on the current row (ListEdit, a double click on
+    // the list); nothing when the current row is no recipient.
+    void Recipient_Edit();
+    void LB_AddrList_DoubleClick();
+    // ListEdit names the recipient it would edit.
+    void Interface_UpdateListEditCaption();
+
+    // The selector pane above the list: ticks or unticks every recipient
+    // whose chosen field meets a condition.
+    CheckBox DisclosureTriangle2{QStringLiteral("DisclosureTriangle2"), QStringLiteral("Selezione per campo"), this};
+    PopupMenu Popup_SelectorType{QStringLiteral("Popup_SelectorType"), this};
+    PopupMenu Popup_SelectorName{QStringLiteral("Popup_SelectorName"), this};
+    PopupMenu Popup_SelectorCondition{QStringLiteral("Popup_SelectorCondition"), this};
+    TextField ED_SelectorRule{QStringLiteral("ED_SelectorRule"), this};
+    PushButton Push_Selector{QStringLiteral("Push_Selector"), QStringLiteral("Applica"), this};
+    void Interface_ShowSelectorPane(bool show);
+    // The field menu from Tag_Opt, keeping the entry chosen (activation).
+    void Interface_UpdateSelectorNames();
+    // The list column an entry of Popup_SelectorName tests; -1 for none.
+    static int Selector_Column(int entry);
+    // With Ctrl or Shift held the ticks already set stay.
+    void Push_Selector_Action();
+
+    // Wires the controls above as the window is built.
+    struct FindHandlers {
+        explicit FindHandlers(Dlg_Mail &doc);
+    };
+    FindHandlers findHandlers{*this};
+    // ---- end of finding, the recipient dialog and the selector ----
+
     // ---- Derived values the engine reads ----
     MailRules::HostPort SMTPServer() const;
     MailRules::HostPort POPServer() const;

@@ -67,8 +67,8 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "EditClear", "Cancella", "", false},
     {Entry::Item, "EditSelectAll", "Seleziona Tutto", "Ctrl+A", false},
     {Entry::Separator, "", "", "", false},
-    {Entry::Item, "EditFind", "Cerca...", "Ctrl+F", true},
-    {Entry::Item, "EditFindNext", "Cerca Ancora", "Ctrl+G", true},
+    {Entry::Item, "EditFind", "Cerca...", "Ctrl+F", false},
+    {Entry::Item, "EditFindNext", "Cerca Ancora", "Ctrl+G", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Menu, "EditMenuTags", "Inserisci tag", "", false},
     {Entry::Items, "TagItems", "", "", false},
@@ -122,7 +122,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::End, "", "", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "ListNewRecipientMenu", "Nuovo Destinatario", "Ctrl+Alt+N", false},
-    {Entry::Item, "ListEdit", "Modifica Destinatario...", "", true},
+    {Entry::Item, "ListEdit", "Modifica Destinatario...", "", false},
     {Entry::End, "", "", "", false},
 
     {Entry::Menu, "MailMenu", "&Messaggio", "", false},
@@ -276,6 +276,7 @@ void Dlg_Mail::Activate()
         }
         Interface_UpdateTagMenus();
         Interface_SetTagNames(Tag_Opt);
+        Interface_UpdateSelectorNames();
         if (!ColumnWidths.isEmpty())
             LB_AddrList.setColumnWidths(ColumnWidths);
         Interface_UpdateFileStatus();
@@ -461,6 +462,12 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         Mail_ResetStatus();
     } else if (command == QLatin1String("EditClear") && TabPanel1.value() == PageRecipients && !AddrListCellFocused) {
         Recipient_Remove();
+    } else if (command == QLatin1String("EditFind")) {
+        Interface_Find();
+    } else if (command == QLatin1String("EditFindNext")) {
+        Interface_FindNext();
+    } else if (command == QLatin1String("ListEdit")) {
+        Recipient_Edit();
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

@@ -282,9 +282,8 @@ void Dlg_Mail::LB_AddrList_Change()
 {
     const int row = LB_AddrList.listIndex();
     const bool recipient = row >= 0 && Recipient_IsRow(row);
+    // Nothing of a selection is saved, so selecting leaves the document unchanged.
     Push_Remove.setEnabled(recipient && LB_AddrList.enabled());
-    if (recipient)
-        DocHasChanged = true;
 }
 
 QString Dlg_Mail::LB_AddrList_DragText() const

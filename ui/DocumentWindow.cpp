@@ -7,6 +7,7 @@
 #include "ui/MenuBarView.h"
 #include "ui/Pictures.h"
 #include "ui/RecipientTableView.h"
+#include "ui/SelectorPane.h"
 #include "ui/StyledTextEditor.h"
 #include "ui/WindowGeometry.h"
 
@@ -527,6 +528,7 @@ QWidget *DocumentWindow::buildRecipientsPage()
     top->addWidget(count);
     top->addWidget(selected);
     column->addLayout(top);
+    column->addWidget(ui::buildSelectorPane(d, page));
 
     m_recipients = new RecipientTableView(d, page);
     column->addWidget(m_recipients, 1);

@@ -131,6 +131,26 @@ RecipientTableView::RecipientTableView(Dlg_Mail &doc, QWidget *parent) : QTableV
     connect(&list, &ListBox::editCellRequested, this, &RecipientTableView::openEditor);
     setDragEnabled(true);
     viewport()->setAcceptDrops(true);
+    connect(&list, &ListBox::scrollToRowRequested, this, &RecipientTableView::showRow);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!m_doc || !index.isValid())
+            return;
+        // The dialog edits the list's current row: the one clicked.
+        m_doc->LB_AddrList.setListIndex(index.row());
+        m_doc->LB_AddrList_DoubleClick();
+    });
+}
+
+void RecipientTableView::showRow(int row)
+{
+    int col = 0;
+    while (col < m_model->columnCount() - 1 && isColumnHidden(col))
+        ++col;
+    const QModelIndex index = m_model->index(row, col);
+    if (!index.isValid())
+        return;
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 void RecipientTableView::contextMenuEvent(QContextMenuEvent *event)

@@ -4,6 +4,8 @@
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
+#include "document/Dlg_Recipients.h"
+#include "recipients/Dlg_Find.h"
 #include "support/MainFixture.h"
 #include "ui/DialogView.h"
 #include "ui/dialogs/AlertView.h"
@@ -41,6 +43,8 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         {[&] { return std::make_unique<Dlg_NewAccount>(*main); }, "qlm::NameView", -1},
         {[&] { return std::make_unique<Dlg_NewPrefix>(*main); }, "qlm::NameView", -1},
         {[&] { return std::make_unique<Dlg_SavePreset>(*main); }, "qlm::NameView", -1},
+        {[&] { return std::make_unique<Dlg_Find>(main->Find_String); }, "qlm::NameView", -1},
+        {[&] { return std::make_unique<Dlg_Recipients>(*doc, 0); }, "qlm::RecipientView", -1},
         {[&] { return std::make_unique<Dlg_AlertDeleteAccount>(*main); }, "qlm::AlertView",
          int(AlertView::Kind::Question)},
         {[&] { return std::make_unique<Dlg_AlertDeletePresets>(*main); }, "qlm::AlertView",
@@ -84,7 +88,8 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertAttachmentNotFound"), QStringLiteral("Dlg_AlertEncodingInitFail"),
         QStringLiteral("Dlg_AlertNoListSelected"), QStringLiteral("Dlg_AlertRecipientAlreadyExists"),
         QStringLiteral("Dlg_AlertSmall"),     QStringLiteral("ProgressWindow"),
-        QStringLiteral("Dlg_AlertBadBody"),
+        QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Find"),
+        QStringLiteral("Dlg_Recipients"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

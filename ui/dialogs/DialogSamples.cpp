@@ -8,8 +8,10 @@
 #include "content/Dlg_Conditional.h"
 #include "document/Dlg_Mail.h"
 #include "document/DocumentDialogs.h"
+#include "document/Dlg_Recipients.h"
 #include "document/ListDialogs.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
+#include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
 
 #include <memory>
@@ -77,6 +79,16 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     doc.SMTP_TotalRecipients = 1;
     doc.Mail_CheckData();
     doc.SMTP_TotalRecipients = recipients;
+
+    // The find dialog, and the recipient dialog on a row of the list.
+    QString findString = QStringLiteral("Rossi");
+    Dlg_Find find(findString);
+    show(find);
+    const int row = doc.LB_AddrList.addFolder({QString(), QStringLiteral("Mario"), QStringLiteral("Rossi"),
+                                               QStringLiteral("mario.rossi@example.com"), QStringLiteral("Milano")});
+    doc.LB_AddrList.setCell(row, Dlg_Mail::ColCompany, QStringLiteral("Rossi & Figli"));
+    Dlg_Recipients recipient(doc, row);
+    show(recipient);
     return shown;
 }
 

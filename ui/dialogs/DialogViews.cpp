@@ -6,14 +6,19 @@
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
+#include "document/Dlg_Recipients.h"
 #include "document/ListDialogs.h"
+#include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
 #include "ui/dialogs/AlertView.h"
 #include "ui/dialogs/ConditionalView.h"
 #include "ui/dialogs/HyperlinksView.h"
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
+#include "ui/dialogs/RecipientView.h"
 #include "ui/dialogs/SaveListView.h"
+
+#include <QLineEdit>
 
 namespace qlm::ui {
 
@@ -49,6 +54,15 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return makeSaveListView(*d, parent);
     if (qobject_cast<Dlg_AlertListExists *>(&model) || qobject_cast<Dlg_AlertDeleteList *>(&model))
         return new AlertView(model, Kind::Question, parent);
+    if (auto *d = qobject_cast<Dlg_Recipients *>(&model))
+        return new RecipientView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
+        auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
+        // The last text, ready to be typed over.
+        if (auto *edit = view->findChild<QLineEdit *>(d->ED_Find.name()))
+            edit->selectAll();
+        return view;
+    }
     if (DialogView *v = makeNameView(model, parent))
         return v;
     if (qobject_cast<ConfirmDialog *>(&model))
