@@ -6,7 +6,6 @@
 #include "document/DocumentDialogs.h"
 #include "document/FileTypes.h"
 #include "platform/FileLock.h"
-#include "platform/NumberFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,12 +70,8 @@ void Dlg_Mail::Document_WatchChanges()
     }
 }
 
-void Dlg_Mail::Interface_UpdateListCounters()
-{
-    ST_UserCount.setText(
-        QStringLiteral("%1 utenti nella Lista").arg(NumberFormat::grouped(LB_AddrList.rowCount())));
-    ST_UserSelected.setText(NumberFormat::grouped(gCheckedRecipients) + QStringLiteral(" destinatari selezionati"));
-}
+// One counter for every caller: detail lines are no recipients.
+void Dlg_Mail::Interface_UpdateListCounters() { List_UpdateCounters(); }
 
 void Dlg_Mail::Interface_UpdateFileStatus()
 {
