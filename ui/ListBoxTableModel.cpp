@@ -4,7 +4,7 @@
 
 namespace qlm::ui {
 
-ListBoxTableModel::ListBoxTableModel(ListBox &list, QObject *parent)
+ListBoxTableModel::ListBoxTableModel(ListBox &list, QObject *parent, Follow follow)
     : QAbstractTableModel(parent), m_list(list), m_columns(list.columnCount())
 {
     const QModelIndex root;
@@ -20,6 +20,8 @@ ListBoxTableModel::ListBoxTableModel(ListBox &list, QObject *parent)
         if (m_columns > 0)
             emit dataChanged(index(firstRow, 0), index(lastRow, m_columns - 1));
     });
+    if (follow == Follow::RowsAndCells)
+        return;
     connect(&list, &ListBox::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); });
     connect(&list, &ListBox::layoutChanged, this, [this] { emit layoutChanged(); });
     connect(&list, &ListBox::columnsChanged, this, [this] {

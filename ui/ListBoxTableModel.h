@@ -15,7 +15,10 @@ namespace qlm::ui {
 class ListBoxTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit ListBoxTableModel(ListBox &list, QObject *parent = nullptr);
+    // A model with layout and column changes of its own follows only rows,
+    // resets and cells.
+    enum class Follow { Everything, RowsAndCells };
+    explicit ListBoxTableModel(ListBox &list, QObject *parent = nullptr, Follow follow = Follow::Everything);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -65,33 +65,13 @@ const char *themeName(int picture)
 } // namespace
 
 RecipientTableModel::RecipientTableModel(ListBox &list, QObject *parent)
-    : QAbstractTableModel(parent), m_list(list), m_columns(list.columnCount())
+    : ui::ListBoxTableModel(list, parent, Follow::RowsAndCells)
 {
-    const QModelIndex root;
-    connect(&list, &ListBox::rowsAboutToBeInserted, this,
-            [this, root](int first, int count) { beginInsertRows(root, first, first + count - 1); });
-    connect(&list, &ListBox::rowsInserted, this, [this] { endInsertRows(); });
-    connect(&list, &ListBox::rowsAboutToBeRemoved, this,
-            [this, root](int first, int count) { beginRemoveRows(root, first, first + count - 1); });
-    connect(&list, &ListBox::rowsRemoved, this, [this] { endRemoveRows(); });
-    connect(&list, &ListBox::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(&list, &ListBox::modelReset, this, [this] { endResetModel(); });
-    connect(&list, &ListBox::cellsChanged, this, [this](int firstRow, int lastRow) {
-        if (m_columns > 0)
-            emit dataChanged(index(firstRow, 0), index(lastRow, m_columns - 1));
-    });
     connect(&list, &ListBox::layoutAboutToBeChanged, this,
             [this] { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); });
     connect(&list, &ListBox::layoutChanged, this, &RecipientTableModel::listLayoutChanged);
     connect(&list, &ListBox::columnsChanged, this, &RecipientTableModel::syncColumns);
 }
-
-int RecipientTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_list.rowCount();
-}
-
-int RecipientTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_columns; }
 
 bool RecipientTableModel::isDetailLine(int row) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "ui/ListBoxTableModel.h"
+
 #include <QHash>
 #include <QIcon>
 
@@ -16,15 +17,13 @@ class ListBox;
 // All of the list's columns are in the model, the hidden ones too; hiding
 // columns whose width is 0 is the view's business. Detail lines are rows
 // like the others. The list must outlive the model.
-class RecipientTableModel : public QAbstractTableModel {
+class RecipientTableModel : public ui::ListBoxTableModel {
     Q_OBJECT
 public:
     explicit RecipientTableModel(ListBox &list, QObject *parent = nullptr);
 
     ListBox &list() const { return m_list; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -45,10 +44,8 @@ private:
     void syncColumns();
     void listLayoutChanged();
 
-    ListBox &m_list;
-    // The column count views were last told about: the list reports a new
-    // count only after it changed, too late for beginInsertColumns.
-    int m_columns = 0;
+    // m_columns is the column count views were last told about: the list
+    // reports a new count only after it changed, too late for beginInsertColumns.
     mutable QHash<int, QIcon> m_icons;
 };
 
