@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <optional>
+
 namespace qlm::ui {
 
 namespace {
@@ -47,6 +49,8 @@ private:
         if (m_showing || !m_list)
             return;
         m_taking = true;
+        // A range of many rows reaches the list as one change, not one per row.
+        std::optional<ListBox::Batch> batch(std::in_place, *m_list);
         const QItemSelectionModel *sm = m_view.selectionModel();
         const QModelIndex root = m_view.rootIndex();
         if (!sm->hasSelection()) {
@@ -69,6 +73,7 @@ private:
                 for (int r = range.top(); r <= range.bottom(); ++r)
                     m_list->setSelected(r, true);
         }
+        batch.reset();
         m_taking = false;
     }
 

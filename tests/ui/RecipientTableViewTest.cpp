@@ -210,6 +210,12 @@ TEST_F(RecipientTableViewTest, SelectionIsTheListsBothWays)
     EXPECT_EQ(listRows(), QList<int>{Bruno});
     view->selectionModel()->select(at(Dario, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(listRows(), (QList<int>{Bruno, Dario}));
+    // A range of rows reaches the list as one change.
+    QSignalSpy changes(&doc->LB_AddrList, &ListBox::change);
+    view->selectionModel()->select(QItemSelection(at(Anna, 0), at(CarlaDetail, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(listRows(), (QList<int>{Anna, Bruno, Carla, CarlaDetail}));
     view->selectAll();
     EXPECT_EQ(doc->LB_AddrList.selCount(), doc->LB_AddrList.rowCount());
     view->clearSelection();
