@@ -2,9 +2,9 @@
 // by default) and prints both times next to a plain copy of the same file
 // measured in the same run. Usage: bench_document_io [recipients]
 #include "app/Main.h"
+#include "bench/BenchProgram.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
-#include "platform/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,44 +15,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-// A plain copy in blocks, what the disk and the page cache allow at best.
-bool copyFile(const QString &from, const QString &to)
-{
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(block.data(), block.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (out.write(block.constData(), n) != n)
-            return false;
-    }
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int recipients = argc > 1 ? std::atoi(argv[1]) : 1000000;
 
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qlm::bench::useHome(home.path());
 
     qlm::NullPresenter presenter;
     qlm::Main main(presenter);
-    main.applicationFolder = home.path();
-    main.shell = [](const QString &) { return qlm::ShellResult{}; };
-    main.setSecretStore(std::make_unique<qlm::MemorySecretStore>());
-    main.Open();
+    qlm::bench::start(main, home.path());
     main.Prefs_SaveAddressList = 1;
 
     qlm::Dlg_Mail *doc = main.Document_Create(QString(), true);
@@ -76,7 +49,7 @@ int main(int argc, char **argv)
     const qint64 saveMs = t.elapsed();
 
     t.restart();
-    const bool copied = copyFile(file, file + QStringLiteral(".copy"));
+    const bool copied = qlm::bench::copyFile(file, file + QStringLiteral(".copy"));
     const qint64 copyMs = t.elapsed();
 
     qlm::Dlg_Mail *fresh = main.Document_Create(QString(), true);

@@ -2,9 +2,9 @@
 // back into a new window, next to a plain copy of the same file measured in
 // the same run. Usage: bench_list_files [recipients]
 #include "app/Main.h"
+#include "bench/BenchProgram.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
-#include "platform/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,43 +15,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-// A copy in 1 MB blocks through user space, as a reader or writer of the
-// file has to go; QFile::copy lets the kernel do it, the floor of all.
-bool blockCopy(const QString &from, const QString &to)
-{
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(block.data(), block.size());
-        if (n <= 0)
-            return n == 0;
-        if (out.write(block.constData(), n) != n)
-            return false;
-    }
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int recipients = argc > 1 ? std::atoi(argv[1]) : 1000000;
 
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qlm::bench::useHome(home.path());
 
     qlm::NullPresenter presenter;
     qlm::Main main(presenter);
-    main.applicationFolder = home.path();
-    main.shell = [](const QString &) { return qlm::ShellResult{}; };
-    main.setSecretStore(std::make_unique<qlm::MemorySecretStore>());
-    main.Open();
+    qlm::bench::start(main, home.path());
 
     qlm::Dlg_Mail *doc = main.Document_Create(QString(), true);
     doc->LB_AddrList.reserveRows(recipients);
@@ -84,7 +58,7 @@ int main(int argc, char **argv)
         best(copyMs, t.elapsed());
 
         t.restart();
-        blockCopied = blockCopy(file, copy + QStringLiteral("2")) && blockCopied;
+        blockCopied = qlm::bench::copyFile(file, copy + QStringLiteral("2")) && blockCopied;
         best(blockMs, t.elapsed());
 
         // The way a user loads it: chosen in the window's menu of lists.

@@ -4,9 +4,9 @@
 // the same run.
 // Usage: bench_list_find [rows]
 #include "app/Main.h"
+#include "bench/BenchProgram.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
-#include "platform/SecretStore.h"
 #include "recipients/Dlg_Find.h"
 
 #include <QCoreApplication>
@@ -59,14 +59,10 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
 
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qlm::bench::useHome(home.path());
     FindingPresenter presenter;
     qlm::Main main(presenter);
-    main.applicationFolder = home.path();
-    main.shell = [](const QString &) { return qlm::ShellResult{}; };
-    main.setSecretStore(std::make_unique<qlm::MemorySecretStore>());
-    main.Open();
+    qlm::bench::start(main, home.path());
     qlm::Dlg_Mail *doc = main.Document_Create(QString(), true);
     qlm::ListBox &list = doc->LB_AddrList;
 

@@ -5,9 +5,9 @@
 // Usage: bench_list_ops [rows]
 #include "app/Dlg_AlertSmall.h"
 #include "app/Main.h"
+#include "bench/BenchProgram.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
-#include "platform/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,15 +87,11 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qlm::bench::useHome(home.path());
 
     YesPresenter presenter;
     qlm::Main main(presenter);
-    main.applicationFolder = home.path();
-    main.shell = [](const QString &) { return qlm::ShellResult{}; };
-    main.setSecretStore(std::make_unique<qlm::MemorySecretStore>());
-    main.Open();
+    qlm::bench::start(main, home.path());
     Dlg_Mail *doc = main.Document_Create(QString(), true);
     doc->TabPanel1.setValue(Dlg_Mail::PageRecipients);
     fill(*doc, rows);

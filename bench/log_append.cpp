@@ -4,9 +4,9 @@
 // Usage: bench_log_append [lines]   (offscreen unless QT_QPA_PLATFORM is set;
 // the short log has a tenth of the lines)
 #include "app/Main.h"
+#include "bench/BenchProgram.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
-#include "platform/SecretStore.h"
 #include "ui/DocumentWindow.h"
 
 #include <QApplication>
@@ -80,14 +80,10 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qlm::bench::useHome(home.path());
     qlm::NullPresenter presenter;
     qlm::Main main(presenter);
-    main.applicationFolder = home.path();
-    main.shell = [](const QString &) { return qlm::ShellResult{}; };
-    main.setSecretStore(std::make_unique<qlm::MemorySecretStore>());
-    main.Open();
+    qlm::bench::start(main, home.path());
 
     // The first window pays for fonts and styles; the machine may be shared,
     // so each size keeps its best of three.

@@ -13,11 +13,11 @@
 // the sender is switched off there, so the server gets exactly one message
 // per recipient.
 #include "app/Main.h"
+#include "bench/BenchProgram.h"
 #include "content/MergeTags.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
 #include "mime/Charsets.h"
-#include "platform/SecretStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,10 +127,7 @@ int main(int argc, char **argv)
 
     qlm::NullPresenter presenter;
     qlm::Main main(presenter);
-    main.applicationFolder = QFileInfo(out).absolutePath();
-    main.shell = [](const QString &) { return qlm::ShellResult{}; };
-    main.setSecretStore(std::make_unique<qlm::MemorySecretStore>());
-    main.Open();
+    qlm::bench::start(main, QFileInfo(out).absolutePath());
     // One message per recipient reaches the server, nothing after the run;
     // the recipient list and its statuses are kept in the file.
     main.Prefs_DeliveryReport = 0;
