@@ -51,15 +51,16 @@ void cHyperlinksMenu::Interface_Refresh()
 {
     const bool bodyFocused = m_main.MailDlg && m_main.MailDlg->ED_Body.hasFocus();
     const bool none = m_main.HyperLinks_Number < 0;
-    while (count() > 0)
-        remove(count() - 1);
+    QList<MenuItem> items;
     const MenuItem &base = m_main.HyperlinksBase;
-    append(MenuItem{base.text, none ? QVariant() : QVariant(base.text), QString(), true, bodyFocused && !none, false});
+    items.append(
+        MenuItem{base.text, none ? QVariant() : QVariant(base.text), QString(), true, bodyFocused && !none, false});
     for (int n = 1; n <= m_main.HyperLinks_Number && n < m_main.HyperlinksMenuItem.size(); ++n) {
         const MenuItem &h = m_main.HyperlinksMenuItem.at(n);
-        append(MenuItem{h.text, h.text, QString(), true, bodyFocused, false});
+        items.append(MenuItem{h.text, h.text, QString(), true, bodyFocused, false});
     }
-    append(MenuItem{kEditItem, cHyperlinksMenu::EditTag, QString(), true, true, false});
+    items.append(MenuItem{kEditItem, cHyperlinksMenu::EditTag, QString(), true, true, false});
+    setItems(items);
 }
 
 void cHyperlinksMenu::Item_Action(const QVariant &tag)

@@ -28,24 +28,13 @@ void Main::Menus_EnableItems(MenuBarModel &menus)
                       "EditPreferences", "FileQuit", "HelpAppMenu", "HelpHomePageMenu", "HelpSupportMenu"},
                      true);
 
-    // Rebuilt only when the entries changed, so an open menu keeps its items.
     QList<MenuItem> entries = recentEntries(*this);
     const bool any = !entries.isEmpty();
     if (!any)
         entries.append(MenuItem{QStringLiteral("Nessuno"), QVariant(), QString(), true, false, false});
-    bool same = RecentDocumentsMenu.count() == entries.size();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = RecentDocumentsMenu.item(i).text == entries.at(i).text &&
-               RecentDocumentsMenu.item(i).tag == entries.at(i).tag &&
-               RecentDocumentsMenu.item(i).enabled == entries.at(i).enabled;
-    if (!same) {
-        while (RecentDocumentsMenu.count() > 0)
-            RecentDocumentsMenu.remove(0);
-        for (MenuItem item : entries) {
-            item.enabled = any;
-            RecentDocumentsMenu.append(item);
-        }
-    }
+    for (MenuItem &item : entries)
+        item.enabled = any;
+    RecentDocumentsMenu.setItems(entries);
     menus.setEnabled(QStringLiteral("RecentDocumentsClearMenu"), any);
     menus.setVisible(QStringLiteral("RecentDocumentsSeparator"), any);
 

@@ -11,6 +11,14 @@ int Menu::append(const MenuItem &item)
     return m_items.size() - 1;
 }
 
+void Menu::setItems(const QList<MenuItem> &items)
+{
+    if (items == m_items)
+        return;
+    m_items = items;
+    emit changed();
+}
+
 void Menu::remove(int index)
 {
     if (index < 0 || index >= m_items.size())

@@ -15,6 +15,8 @@ struct MenuItem {
     bool visible = true;
     bool enabled = true;
     bool checked = false;
+
+    bool operator==(const MenuItem &) const = default;
 };
 
 // A menu as a list of items. Views rebuild their QMenu from it on changed().
@@ -30,6 +32,9 @@ public:
     void touch() { emit changed(); }
 
     int append(const MenuItem &item);
+    // Replaces every item at once: views hear of it once, and not at all
+    // when the items are the same (menus refreshed on every keystroke).
+    void setItems(const QList<MenuItem> &items);
     void remove(int index);
     // Index of the first item with this tag, -1 when none.
     int indexOfTag(const QVariant &tag) const;
