@@ -53,6 +53,13 @@ public:
     {
         changeStyle(selStart(), selLength(), edit);
     }
+    // Sets a flag (&TextStyle::bold, italic, underline) on the whole
+    // selection, or clears it when the selection's first character has it.
+    void toggleSelectionStyle(bool TextStyle::*flag)
+    {
+        const bool on = !(styleAt(selStart()).*flag);
+        changeSelectionStyle([flag, on](TextStyle &s) { s.*flag = on; });
+    }
 
     // ---- Style record ----
     QByteArray styleRecord() const;

@@ -512,16 +512,14 @@ void Dlg_Mail::Style_Command(const QString &command)
     if (ED_Body.selLength() <= 0)
         return;
     Undo_Save(ED_Body);
-    const TextStyle first = ED_Body.styleAt(ED_Body.selStart());
-    if (command == QLatin1String("StylePlainTextMenu")) {
+    if (command == QLatin1String("StylePlainTextMenu"))
         ED_Body.changeSelectionStyle([](TextStyle &s) { s.bold = s.italic = s.underline = false; });
-    } else if (command == QLatin1String("StyleBoldMenu")) {
-        ED_Body.changeSelectionStyle([on = !first.bold](TextStyle &s) { s.bold = on; });
-    } else if (command == QLatin1String("StyleItalicMenu")) {
-        ED_Body.changeSelectionStyle([on = !first.italic](TextStyle &s) { s.italic = on; });
-    } else if (command == QLatin1String("StyleUnderlineMenu")) {
-        ED_Body.changeSelectionStyle([on = !first.underline](TextStyle &s) { s.underline = on; });
-    }
+    else if (command == QLatin1String("StyleBoldMenu"))
+        ED_Body.toggleSelectionStyle(&TextStyle::bold);
+    else if (command == QLatin1String("StyleItalicMenu"))
+        ED_Body.toggleSelectionStyle(&TextStyle::italic);
+    else if (command == QLatin1String("StyleUnderlineMenu"))
+        ED_Body.toggleSelectionStyle(&TextStyle::underline);
     DocHasChanged = true;
 }
 

@@ -170,20 +170,17 @@ void bindStyled(StyledTextField &field, QTextEdit &edit)
 
 void toggleStyle(StyledTextField &field, StyleCommand command)
 {
-    const auto flag = [command](TextStyle &s) -> bool & {
-        switch (command) {
-        case StyleCommand::Italic:
-            return s.italic;
-        case StyleCommand::Underline:
-            return s.underline;
-        case StyleCommand::Bold:
-            break;
-        }
-        return s.bold;
-    };
-    TextStyle first = field.styleAt(field.selStart());
-    const bool on = !flag(first);
-    field.changeSelectionStyle([&flag, on](TextStyle &s) { flag(s) = on; });
+    switch (command) {
+    case StyleCommand::Bold:
+        field.toggleSelectionStyle(&TextStyle::bold);
+        break;
+    case StyleCommand::Italic:
+        field.toggleSelectionStyle(&TextStyle::italic);
+        break;
+    case StyleCommand::Underline:
+        field.toggleSelectionStyle(&TextStyle::underline);
+        break;
+    }
 }
 
 void setFont(StyledTextField &field, const QString &family)
