@@ -3,9 +3,17 @@
 #include "platform/TextScan.h"
 #include "recipients/MailParsingLib_v1_Lite.h"
 
+#include <QFileDevice>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <deque>
+#include <exception>
+#include <thread>
+#include <vector>
 
 namespace qlm::ListFile {
 
@@ -152,11 +160,97 @@ private:
     QByteArray m_line;
 };
 
+
+// Writes the blocks it is given to a device on a thread of its own, so the
+// next lines are formatted while the kernel takes in the last ones.
+class BackgroundDevice : public QIODevice {
+public:
+    explicit BackgroundDevice(QIODevice &out) : m_out(out)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        m_thread = std::thread([this] { drain(); });
+    }
+    ~BackgroundDevice() override { finish(); }
+
+    // Waits until every block is written; false when a write failed.
+    bool finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_blocks.size() < kMaxBlocks || m_failed; });
+        if (m_failed)
+            return -1;
+        m_blocks.emplace_back(data, qsizetype(len));
+        lock.unlock();
+        m_wake.notify_one();
+        return len;
+    }
+
+private:
+    // Enough to keep the writer busy; the memory stays a few megabytes.
+    static constexpr size_t kMaxBlocks = 4;
+
+    void drain()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_blocks.empty() || m_closing; });
+            if (m_blocks.empty())
+                return;
+            const QByteArray block = std::move(m_blocks.front());
+            m_blocks.pop_front();
+            lock.unlock();
+            const bool ok = m_out.write(block) == block.size();
+            lock.lock();
+            if (!ok) {
+                m_failed = true;
+                m_blocks.clear();
+            }
+            m_room.notify_one();
+        }
+    }
+
+    QIODevice &m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a block came, or the end
+    std::condition_variable m_room; // a block went
+    std::deque<QByteArray> m_blocks;
+    bool m_closing = false;
+    bool m_failed = false;
+    std::thread m_thread;
+};
+
+// Below this many rows the file is written on the calling thread alone.
+constexpr int kBackgroundRows = 20000;
+
 } // namespace
 
 bool write(QIODevice &out, const ListBox &list, const std::array<QString, 21> &tagOpt,
            const std::function<bool(int row)> &include, QStringConverter::Encoding encoding, const Columns &columns)
 {
+    if (encoding == QStringConverter::Utf8 && list.rowCount() >= kBackgroundRows &&
+        std::thread::hardware_concurrency() >= 2) {
+        BackgroundDevice background(out);
+        bool ok;
+        {
+            TextScan::LineWriter w(background);
+            ok = writeLines(w, list, tagOpt, include, columns);
+        }
+        return background.finish() && ok;
+    }
     TextScan::LineWriter w(out);
     if (encoding == QStringConverter::Utf8)
         return writeLines(w, list, tagOpt, include, columns);
@@ -166,69 +260,220 @@ bool write(QIODevice &out, const ListBox &list, const std::array<QString, 21> &t
 
 namespace {
 
-ReadResult readLines(TextScan::LineReader &lines, ListBox &list, AddressIndex &index, const ReadOptions &o)
-{
-    ReadResult r;
-    const Columns &col = o.columns;
-    ListBox::RowBatch batch;
-    std::array<QByteArrayView, Fields> f;
-    std::array<QByteArrayView, RowStore::MaxColumns> cells{};
-    const int cellCount = qMin(col.count, RowStore::MaxColumns);
-    QByteArray scratch;
-    int nextStep = 20;
-    QByteArrayView line;
-    while (lines.next(line)) {
-        ++r.lines;
-        f.fill(QByteArrayView());
-        if (r.lines == 1 && line.startsWith("\xEF\xBB\xBF"))
-            line = line.sliced(3);
-        TextScan::splitFields(line, o.delimiter, kEveryField, f.data());
+// Turns lines into rows. Each reader of the input has its own.
+class LineParser {
+public:
+    explicit LineParser(const ReadOptions &o) : m_o(o), m_cellCount(qMin(o.columns.count, RowStore::MaxColumns)) {}
 
-        QByteArrayView address;
+    // The recipient's address the line gives (field 4, else 3, else 2,
+    // cleaned), or an empty view. The view may point into the parser and
+    // lasts until the next line.
+    QByteArrayView address(QByteArrayView line)
+    {
+        m_f.fill(QByteArrayView());
+        TextScan::splitFields(line, m_o.delimiter, kEveryField, m_f.data());
         for (const int k : {3, 2, 1}) {
-            address = cleanAddress(f[size_t(k)], scratch);
-            if (MailParsingLib_v1_Lite::ValidMailAddress(address))
+            const QByteArrayView a = cleanAddress(m_f[size_t(k)], m_scratch);
+            if (MailParsingLib_v1_Lite::ValidMailAddress(a))
+                return a;
+        }
+        return {};
+    }
+    bool addressIsOwn(QByteArrayView a) const
+    {
+        return a.data() >= m_scratch.constData() && a.data() < m_scratch.constData() + m_scratch.size();
+    }
+
+    // Adds the row of the line address() read last; true when it is ticked.
+    bool addRow(ListBox::RowBatch &batch, QByteArrayView address)
+    {
+        const Columns &col = m_o.columns;
+        std::fill_n(m_cells.begin(), m_cellCount, QByteArrayView());
+        m_cells[size_t(col.firstName)] = m_f[0];
+        m_cells[size_t(col.surname)] = m_f[1];
+        m_cells[size_t(col.email)] = address;
+        m_cells[size_t(col.company)] = m_f[2];
+        for (int k = 0; k < 20; ++k)
+            m_cells[size_t(col.opt1 + k)] = m_f[size_t(4 + k)];
+        const bool checked = !isX(m_f[24]);
+        batch.add(m_cells.data(), m_cellCount, {true, checked, m_o.picture});
+        return checked;
+    }
+
+private:
+    const ReadOptions &m_o;
+    const int m_cellCount;
+    std::array<QByteArrayView, Fields> m_f;
+    std::array<QByteArrayView, RowStore::MaxColumns> m_cells{};
+    QByteArray m_scratch;
+};
+
+QByteArrayView withoutBom(QByteArrayView line)
+{
+    return line.startsWith("\xEF\xBB\xBF") ? line.sliced(3) : line;
+}
+
+// Reads lines in input order on the calling thread: rows go to the list in
+// blocks, addresses to the index, progress and cancellation as options say.
+// progressBytes is the input the progress refers to.
+class SerialReader {
+public:
+    SerialReader(ListBox &list, AddressIndex &index, const ReadOptions &o, qint64 progressBytes)
+        : m_list(list), m_index(index), m_o(o), m_parser(o), m_progressBytes(progressBytes)
+    {
+    }
+
+    void run(TextScan::LineReader &lines, ReadResult &r)
+    {
+        QByteArrayView line;
+        while (lines.next(line)) {
+            ++r.lines;
+            const QByteArrayView address = m_parser.address(r.lines == 1 ? withoutBom(line) : line);
+            bool take = !address.isEmpty();
+            if (take && m_o.checkDuplicates)
+                take = m_index.insert(QString::fromUtf8(address));
+            else if (take)
+                m_index.addUtf8(address);
+            if (take) {
+                r.checked += m_parser.addRow(m_batch, address);
+                ++r.rows;
+                if (m_batch.size() >= 4096)
+                    m_list.appendRows(m_batch);
+            }
+
+            if (r.lines == 26 && m_o.manyLines)
+                m_o.manyLines();
+            if (m_o.progress && m_progressBytes > 0) {
+                const int percent = int(lines.consumed() * 100 / m_progressBytes);
+                if (percent >= m_nextStep) {
+                    m_o.progress(qMin(percent, 100));
+                    m_nextStep = (percent / 20 + 1) * 20;
+                }
+            }
+            if (m_o.cancelled && m_o.cancelled()) {
+                r.cancelled = true;
                 break;
-            address = {};
-        }
-        bool take = !address.isEmpty();
-        if (take && o.checkDuplicates)
-            take = index.insert(QString::fromUtf8(address));
-        else if (take)
-            index.addUtf8(address);
-
-        if (take) {
-            std::fill_n(cells.begin(), cellCount, QByteArrayView());
-            cells[size_t(col.firstName)] = f[0];
-            cells[size_t(col.surname)] = f[1];
-            cells[size_t(col.email)] = address;
-            cells[size_t(col.company)] = f[2];
-            for (int k = 0; k < 20; ++k)
-                cells[size_t(col.opt1 + k)] = f[size_t(4 + k)];
-            const bool checked = !isX(f[24]);
-            batch.add(cells.data(), cellCount, {true, checked, o.picture});
-            ++r.rows;
-            r.checked += checked;
-            if (batch.size() >= 4096)
-                list.appendRows(batch);
-        }
-
-        if (r.lines == 26 && o.manyLines)
-            o.manyLines();
-        if (o.progress && o.totalBytes > 0) {
-            const int percent = int(lines.consumed() * 100 / o.totalBytes);
-            if (percent >= nextStep) {
-                o.progress(qMin(percent, 100));
-                nextStep = (percent / 20 + 1) * 20;
             }
         }
-        if (o.cancelled && o.cancelled()) {
-            r.cancelled = true;
-            break;
+        m_list.appendRows(m_batch);
+    }
+
+private:
+    ListBox &m_list;
+    AddressIndex &m_index;
+    const ReadOptions &m_o;
+    LineParser m_parser;
+    ListBox::RowBatch m_batch;
+    const qint64 m_progressBytes;
+    int m_nextStep = 20;
+};
+
+// Reads the second part of an input on a thread of its own into a batch
+// and a list of addresses, which the caller hands to the list and the
+// index once its own part is in.
+struct TailReader {
+    explicit TailReader(const ReadOptions &o) : parser(o) {}
+
+    void run(QByteArrayView bytes)
+    {
+        try {
+            TextScan::LineReader lines(bytes);
+            QByteArrayView line;
+            while (lines.next(line)) {
+                ++lines_;
+                if ((lines_ & 1023) == 0 && stop.load(std::memory_order_relaxed))
+                    return;
+                QByteArrayView address = parser.address(line);
+                if (address.isEmpty())
+                    continue;
+                if (parser.addressIsOwn(address)) {
+                    own.emplace_back(address.toByteArray());
+                    address = own.back();
+                }
+                addresses.push_back(address);
+                checked += parser.addRow(batch, address);
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
-    list.appendRows(batch);
-    r.failed = lines.failed();
+
+    LineParser parser;
+    ListBox::RowBatch batch;
+    std::vector<QByteArrayView> addresses;
+    std::deque<QByteArray> own; // cleaned addresses, which the views point at
+    int checked = 0;
+    qint64 lines_ = 0;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+};
+
+// Inputs smaller than this are read on one thread: a second one would not
+// pay for itself.
+constexpr qsizetype kSplitBytes = qsizetype(8) << 20;
+
+// Where the second part of bytes begins: just after the first line end
+// past the middle (a CR LF kept whole), or -1 when there is none.
+qsizetype splitPoint(QByteArrayView bytes)
+{
+    const char *begin = bytes.data();
+    const char *end = begin + bytes.size();
+    const char *hit = TextScan::findEither(begin + bytes.size() / 2, end, '\r', '\n');
+    if (hit == end)
+        return -1;
+    qsizetype at = hit - begin + 1;
+    if (*hit == '\r' && at < bytes.size() && begin[at] == '\n')
+        ++at;
+    return at < bytes.size() ? at : -1;
+}
+
+bool splitWorthwhile(QByteArrayView bytes, const ReadOptions &o)
+{
+    // With the duplicate check a row's fate depends on every row before it.
+    return !o.checkDuplicates && bytes.size() >= kSplitBytes && std::thread::hardware_concurrency() >= 2;
+}
+
+ReadResult readSplit(QByteArrayView bytes, qsizetype at, ListBox &list, AddressIndex &index, const ReadOptions &o)
+{
+    ReadResult r;
+    TailReader tail(o);
+    std::thread worker([&tail, rest = bytes.sliced(at)] { tail.run(rest); });
+    try {
+        TextScan::LineReader head(bytes.first(at));
+        SerialReader(list, index, o, at).run(head, r);
+    } catch (...) {
+        tail.stop = true;
+        worker.join();
+        throw;
+    }
+    if (r.cancelled)
+        tail.stop = true;
+    worker.join();
+    if (tail.failure)
+        std::rethrow_exception(tail.failure);
+    if (r.cancelled)
+        return r; // the rows after the first part's stop are not wanted
+    list.appendRows(tail.batch);
+    for (const QByteArrayView a : tail.addresses)
+        index.addUtf8(a);
+    r.rows += int(tail.addresses.size());
+    r.checked += tail.checked;
+    if (r.lines <= 25 && r.lines + tail.lines_ > 25 && o.manyLines)
+        o.manyLines();
+    r.lines += tail.lines_;
+    return r;
+}
+
+ReadResult readBytes(QByteArrayView bytes, ListBox &list, AddressIndex &index, const ReadOptions &o)
+{
+    if (splitWorthwhile(bytes, o)) {
+        const qsizetype at = splitPoint(bytes);
+        if (at > 0)
+            return readSplit(bytes, at, list, index, o);
+    }
+    ReadResult r;
+    TextScan::LineReader lines(bytes);
+    SerialReader(list, index, o, o.totalBytes).run(lines, r);
     return r;
 }
 
@@ -236,14 +481,28 @@ ReadResult readLines(TextScan::LineReader &lines, ListBox &list, AddressIndex &i
 
 ReadResult read(QIODevice &in, ListBox &list, AddressIndex &index, const ReadOptions &options)
 {
+    // A large file is read from the page cache in place, in two parts at once.
+    if (auto *file = qobject_cast<QFileDevice *>(&in); file && !options.checkDuplicates) {
+        const qint64 size = file->size() - file->pos();
+        if (size >= kSplitBytes && std::thread::hardware_concurrency() >= 2) {
+            if (uchar *mapped = file->map(file->pos(), size)) {
+                const ReadResult r = readBytes(
+                    QByteArrayView(reinterpret_cast<const char *>(mapped), qsizetype(size)), list, index, options);
+                file->unmap(mapped);
+                return r;
+            }
+        }
+    }
+    ReadResult r;
     TextScan::LineReader lines(in);
-    return readLines(lines, list, index, options);
+    SerialReader(list, index, options, options.totalBytes).run(lines, r);
+    r.failed = lines.failed();
+    return r;
 }
 
 ReadResult read(QByteArrayView bytes, ListBox &list, AddressIndex &index, const ReadOptions &options)
 {
-    TextScan::LineReader lines(bytes);
-    return readLines(lines, list, index, options);
+    return readBytes(bytes, list, index, options);
 }
 
 } // namespace qlm::ListFile

@@ -1,6 +1,7 @@
 #include "recipients/ListFile.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,123 @@ TEST(ListFileWrite, HeaderRowsAndUntickedMark)
     EXPECT_EQ(lines[1], "Anna Maria\tRossi\tDitta\tanna@x.it\tprimo" + QByteArray(19, '\t') + "ultimo riga\tX");
     EXPECT_EQ(lines[2], "Bea\t\t\tbea@x.it" + QByteArray(21, '\t'));
     EXPECT_TRUE(lines[3].isEmpty());
+}
+
+// A device that takes limit bytes and then refuses every write.
+class FullDisk : public QIODevice {
+public:
+    explicit FullDisk(qint64 limit) : m_left(limit) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override
+    {
+        if (len > m_left)
+            return -1;
+        m_left -= len;
+        return len;
+    }
+
+private:
+    qint64 m_left;
+};
+
+// Large lists are written by two threads and read in two parts at once:
+// the rows, their order, their ticks and the index must be those of the
+// plain one-thread reading, wherever the parts meet.
+TEST(ListFileLarge, TwoThreadWritingAndReadingGiveTheSameRows)
+{
+    constexpr int rows = 80000; // past the two-thread thresholds of both ways
+    ListBox list;
+    ListBox::RowBatch batch;
+    std::array<QByteArray, 28> cells;
+    std::array<QByteArrayView, 28> views;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        cells[kCols.firstName] = i % 7 ? "Nome" + n : "Niccolò" + n;
+        cells[kCols.surname] = "Cognome" + n;
+        cells[kCols.company] = "Ditta " + n;
+        // Some addresses only the slow cleaning path takes.
+        cells[kCols.email] = i % 11 ? "utente" + n + "@example.org" : "\"utente" + n + "@example.org\"";
+        for (int k = 0; k < 4; ++k)
+            cells[size_t(kCols.opt1 + k)] = "Via Roma " + n;
+        for (size_t c = 0; c < cells.size(); ++c)
+            views[c] = cells[c];
+        batch.add(views.data(), int(views.size()), {true, i % 10 != 0, 0});
+    }
+    list.appendRows(batch);
+    std::array<QString, 21> tags;
+
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(ListFile::write(file, list, tags, [](int) { return true; }));
+    file.flush();
+    ASSERT_GT(file.size(), qint64(8) << 20);
+    file.seek(0);
+    const QByteArray bytes = file.readAll();
+
+    const auto same = [&](const ListBox &back, const AddressIndex &index, const char *what) {
+        ASSERT_EQ(back.rowCount(), rows) << what;
+        for (int r = 0; r < rows; r += 997) {
+            for (const int c : {kCols.firstName, kCols.surname, kCols.company, kCols.opt1 + 3})
+                EXPECT_EQ(back.cell(r, c), list.cell(r, c)) << what << " row " << r;
+            EXPECT_EQ(back.cell(r, kCols.email), QStringLiteral("utente%1@example.org").arg(r)) << what;
+            EXPECT_EQ(back.cellCheck(r), list.cellCheck(r)) << what << " row " << r;
+        }
+        EXPECT_EQ(back.cell(rows - 1, kCols.email), QStringLiteral("utente%1@example.org").arg(rows - 1)) << what;
+        EXPECT_EQ(index.count(), rows) << what;
+        EXPECT_TRUE(index.hasKey(QStringLiteral("UTENTE%1@example.org").arg(rows - 1))) << what;
+    };
+    struct Way {
+        const char *what;
+        std::function<ListFile::ReadResult(ListBox &, AddressIndex &, const ListFile::ReadOptions &)> read;
+    };
+    QByteArray crlf = bytes;
+    crlf.replace("\r", "\r\n");
+    const Way ways[] = {
+        {"mapped file", [&](ListBox &l, AddressIndex &x, const ListFile::ReadOptions &o) {
+             file.seek(0);
+             return ListFile::read(file, l, x, o);
+         }},
+        {"bytes", [&](ListBox &l, AddressIndex &x, const ListFile::ReadOptions &o) {
+             return ListFile::read(bytes, l, x, o);
+         }},
+        {"CR LF bytes", [&](ListBox &l, AddressIndex &x, const ListFile::ReadOptions &o) {
+             return ListFile::read(crlf, l, x, o);
+         }},
+        {"one thread, duplicate check", [&](ListBox &l, AddressIndex &x, ListFile::ReadOptions o) {
+             o.checkDuplicates = true;
+             return ListFile::read(bytes, l, x, o);
+         }},
+    };
+    for (const Way &w : ways) {
+        ListBox back;
+        AddressIndex index;
+        int many = 0;
+        ListFile::ReadOptions o;
+        o.manyLines = [&many] { ++many; };
+        const ListFile::ReadResult r = w.read(back, index, o);
+        EXPECT_EQ(r.rows, rows) << w.what;
+        EXPECT_EQ(r.checked, rows - rows / 10) << w.what;
+        EXPECT_EQ(r.lines, rows + 1) << w.what;
+        EXPECT_EQ(many, 1) << w.what;
+        same(back, index, w.what);
+    }
+
+    // A stop asked for in the first part leaves only the rows before it.
+    ListBox cut;
+    AddressIndex cutIndex;
+    int polls = 0;
+    ListFile::ReadOptions o;
+    o.cancelled = [&polls] { return ++polls == 3; };
+    const ListFile::ReadResult r = ListFile::read(bytes, cut, cutIndex, o);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(cut.rowCount(), 2) << "the header and two rows were read";
+    EXPECT_EQ(cutIndex.count(), 2);
+
+    // A write refused half way is a failed save.
+    FullDisk full(1 << 20);
+    EXPECT_FALSE(ListFile::write(full, list, tags, [](int) { return true; }));
 }
 
 } // namespace
