@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace qlm::bench {
 
 // Points HOME and the configuration folder at home, so nothing of the user's
@@ -33,8 +35,9 @@ inline void start(Main &main, const QString &folder)
 }
 
 // A copy in 1 MB blocks through user space, as a reader or writer of the
-// file has to go: what the disk and the page cache allow at best.
-inline bool copyFile(const QString &from, const QString &to)
+// file has to go: what the disk and the page cache allow at best. With
+// sync, it returns once the disk holds the copy.
+inline bool copyFile(const QString &from, const QString &to, bool sync = false)
 {
     QFile in(from);
     QFile out(to);
@@ -43,8 +46,10 @@ inline bool copyFile(const QString &from, const QString &to)
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(block.data(), block.size());
-        if (n <= 0)
-            return n == 0;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return !sync || ::fdatasync(out.handle()) == 0;
         if (out.write(block.constData(), n) != n)
             return false;
     }

@@ -42,8 +42,8 @@ int main(int argc, char **argv)
     // machine only ever adds to a time.
     const QString file = main.Folder_Lists + QStringLiteral("/Clienti");
     const QString copy = home.path() + QStringLiteral("/Clienti.copy");
-    qint64 saveMs = -1, copyMs = -1, blockMs = -1, loadMs = -1;
-    bool saved = true, copied = true, blockCopied = true, loaded = true;
+    qint64 saveMs = -1, copyMs = -1, blockMs = -1, syncedMs = -1, loadMs = -1;
+    bool saved = true, copied = true, blockCopied = true, synced = true, loaded = true;
     int rows = 0, ticked = 0;
     const auto best = [](qint64 &slot, qint64 ms) { slot = slot < 0 ? ms : qMin(slot, ms); };
     QElapsedTimer t;
@@ -60,6 +60,12 @@ int main(int argc, char **argv)
         t.restart();
         blockCopied = qlm::bench::copyFile(file, copy + QStringLiteral("2")) && blockCopied;
         best(blockMs, t.elapsed());
+
+        // What a save that survives a power cut costs at least: the copy,
+        // then the wait until the disk has it (the list's save waits too).
+        t.restart();
+        synced = qlm::bench::copyFile(file, copy + QStringLiteral("3"), true) && synced;
+        best(syncedMs, t.elapsed());
 
         // The way a user loads it: chosen in the window's menu of lists.
         qlm::Dlg_Mail *fresh = main.Document_Create(QString(), true);
@@ -79,9 +85,11 @@ int main(int argc, char **argv)
                 loaded ? "" : " (FAILED)", rows, ticked);
     std::printf("QFile::copy         %lld ms%s\n", static_cast<long long>(copyMs), copied ? "" : " (FAILED)");
     std::printf("block copy          %lld ms%s\n", static_cast<long long>(blockMs), blockCopied ? "" : " (FAILED)");
+    std::printf("block copy + sync   %lld ms%s\n", static_cast<long long>(syncedMs), synced ? "" : " (FAILED)");
     const double c = double(qMax<qint64>(copyMs, 1));
     const double b = double(qMax<qint64>(blockMs, 1));
-    std::printf("save / QFile::copy  %.1fx    save / block copy  %.1fx\n", double(saveMs) / c, double(saveMs) / b);
+    std::printf("save / QFile::copy  %.1fx    save / block copy  %.1fx    save / copy + sync  %.1fx\n",
+                double(saveMs) / c, double(saveMs) / b, double(saveMs) / double(qMax<qint64>(syncedMs, 1)));
     std::printf("load / QFile::copy  %.1fx    load / block copy  %.1fx\n", double(loadMs) / c, double(loadMs) / b);
-    return saved && loaded && copied && blockCopied ? 0 : 1;
+    return saved && loaded && copied && blockCopied && synced ? 0 : 1;
 }
