@@ -209,6 +209,24 @@ void AddressIndex::settle() const
     std::vector<Slot>().swap(m_waiting);
 }
 
+void AddressIndex::adopt(AddressIndex &&other)
+{
+    if (&other == this)
+        return;
+    // Every index hashes with the process's seed, so the keys keep their
+    // hashes; they wait here as addUtf8's do, in other's order.
+    const quint64 shift = m_text.size();
+    m_text.insert(m_text.end(), other.m_text.begin(), other.m_text.end());
+    m_waiting.reserve(m_waiting.size() + size_t(other.m_count) + other.m_waiting.size());
+    for (const Slot &s : other.m_slots)
+        if (s.offset != Free)
+            m_waiting.push_back({s.offset + shift, s.size, s.hash});
+    for (const Slot &s : other.m_waiting)
+        m_waiting.push_back({s.offset + shift, s.size, s.hash});
+    m_deadText += other.m_deadText;
+    other.clear();
+}
+
 void AddressIndex::remove(const QString &address)
 {
     settle();

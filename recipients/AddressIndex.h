@@ -41,6 +41,11 @@ public:
     void reserve(int n, qsizetype textBytes = 0);
     // Puts the addresses that addUtf8 left waiting into the table now.
     void settle() const;
+    // Adds every address other holds, as addUtf8 would after this index's
+    // own, and leaves other empty. A reader on another thread can fold and
+    // hash its addresses into an index of its own, and the owner takes them
+    // in one step.
+    void adopt(AddressIndex &&other);
 
 private:
     // A key's bytes: Latin-1 when every character fits, else UTF-16 with

@@ -279,10 +279,6 @@ public:
         }
         return {};
     }
-    bool addressIsOwn(QByteArrayView a) const
-    {
-        return a.data() >= m_scratch.constData() && a.data() < m_scratch.constData() + m_scratch.size();
-    }
 
     // Adds the row of the line address() read last; true when it is ticked.
     bool addRow(ListBox::RowBatch &batch, QByteArrayView address)
@@ -369,7 +365,7 @@ private:
 };
 
 // Reads the second part of an input on a thread of its own into a batch
-// and a list of addresses, which the caller hands to the list and the
+// and an index of its own, which the caller hands to the list and the
 // index once its own part is in.
 struct TailReader {
     explicit TailReader(const ReadOptions &o) : parser(o) {}
@@ -383,14 +379,11 @@ struct TailReader {
                 ++lines_;
                 if ((lines_ & 1023) == 0 && stop.load(std::memory_order_relaxed))
                     return;
-                QByteArrayView address = parser.address(line);
+                const QByteArrayView address = parser.address(line);
                 if (address.isEmpty())
                     continue;
-                if (parser.addressIsOwn(address)) {
-                    own.emplace_back(address.toByteArray());
-                    address = own.back();
-                }
-                addresses.push_back(address);
+                index.addUtf8(address);
+                ++rows;
                 checked += parser.addRow(batch, address);
             }
         } catch (...) {
@@ -400,8 +393,8 @@ struct TailReader {
 
     LineParser parser;
     ListBox::RowBatch batch;
-    std::vector<QByteArrayView> addresses;
-    std::deque<QByteArray> own; // cleaned addresses, which the views point at
+    AddressIndex index; // the part's addresses, folded and hashed here
+    int rows = 0;
     int checked = 0;
     qint64 lines_ = 0;
     std::atomic<bool> stop{false};
@@ -454,9 +447,8 @@ ReadResult readSplit(QByteArrayView bytes, qsizetype at, ListBox &list, AddressI
     if (r.cancelled)
         return r; // the rows after the first part's stop are not wanted
     list.appendRows(tail.batch);
-    for (const QByteArrayView a : tail.addresses)
-        index.addUtf8(a);
-    r.rows += int(tail.addresses.size());
+    index.adopt(std::move(tail.index));
+    r.rows += tail.rows;
     r.checked += tail.checked;
     if (r.lines <= 25 && r.lines + tail.lines_ > 25 && o.manyLines)
         o.manyLines();

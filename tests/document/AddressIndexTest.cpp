@@ -66,7 +66,8 @@ TEST(RecipientAddressIndex, BytesAreDecodedAsQStringDecodesThem)
 
 // Random inserts, lookups and removals in bursts, checked against a set of
 // folded keys: growth, batched adds (duplicates among them), probe runs
-// closed up after removals and the text block compacted.
+// closed up after removals, the text block compacted, and the keys of
+// another index taken over whole.
 TEST(RecipientAddressIndex, AgreesWithASetUnderManyChanges)
 {
     std::mt19937 random(7);
@@ -85,8 +86,30 @@ TEST(RecipientAddressIndex, AgreesWithASetUnderManyChanges)
 
     AddressIndex index;
     QSet<QString> model;
-    for (int round = 0; round < 12; ++round) {
-        const int kind = round % 4;
+    for (int round = 0; round < 15; ++round) {
+        const int kind = round % 5;
+        if (kind == 4) {
+            // Settled, waiting and removed keys, some the index holds too.
+            AddressIndex other;
+            QSet<QString> theirs;
+            for (int op = 0; op < 3000; ++op) {
+                const QString a = pick();
+                if (op % 3 == 0)
+                    other.insert(a);
+                else
+                    other.addUtf8(a.toUtf8());
+                theirs.insert(a.toCaseFolded());
+                if (op == 1500) {
+                    other.remove(a);
+                    theirs.remove(a.toCaseFolded());
+                }
+            }
+            index.adopt(std::move(other));
+            model.unite(theirs);
+            EXPECT_EQ(other.count(), 0);
+            ASSERT_EQ(index.count(), model.size()) << "round " << round;
+            continue;
+        }
         for (int op = 0; op < 4000; ++op) {
             const QString a = pick();
             const QString key = a.toCaseFolded();
