@@ -79,6 +79,8 @@ SpamAssassinCheck &Dlg_Mail::Spam_AssassinCheck()
         Spam_Assassin = std::make_shared<SpamAssassinCheck>();
         connect(Spam_Assassin.get(), &SpamAssassinCheck::finished, this,
                 [this] { Spam_ReportDialog().showSpamAssassin(Spam_Assassin->result()); });
+        // Nobody reads the score of a closed report: the program need not go on.
+        connect(&Spam_ReportDialog(), &DialogModel::closed, Spam_Assassin.get(), &SpamAssassinCheck::stop);
     }
     return *Spam_Assassin;
 }

@@ -4,6 +4,7 @@
 #include "support/EventLoop.h"
 #include "support/MainFixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -105,8 +106,20 @@ TEST_F(SpamCheckTest, TheMessageMenuShowsTheFindingsInOneReusedWindow)
     EXPECT_TRUE(rowTexts(report.LB_SpamAlerts).contains(QStringLiteral("Message is set to be sent in bulk mode (Bcc)")));
     report.PB_Close.push();
     EXPECT_FALSE(report.isOpen());
+
+    // Shown again once closed; closing it stops a SpamAssassin still at work.
+    const QString slow = home.path() + QStringLiteral("/slow-spamassassin");
+    QFile script(slow);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ncat >/dev/null\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    doc->Spam_AssassinCheck().program = slow;
     ASSERT_TRUE(doc->Menu_Choose(QStringLiteral("JunkscopeApplyRules")));
     EXPECT_EQ(presenter.shownDialogs.count(QStringLiteral("Dlg_SpamReport")), 2);
+    EXPECT_TRUE(doc->Spam_AssassinCheck().isRunning());
+    report.PB_Close.push();
+    EXPECT_FALSE(doc->Spam_AssassinCheck().isRunning());
 }
 
 TEST_F(SpamCheckTest, WithoutFindingsOnlyAMessageShows)
