@@ -58,6 +58,7 @@ Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file
 
 int cmdSend(Context &ctx, const QStringList &args);
 Dlg_Mail *readDocumentForSend(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("send"), file); }
+Dlg_Mail *readDocumentForSpam(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("spam"), file); }
 
 namespace {
 // The reader takes any file and keeps what it understands, so a file that is
@@ -332,6 +333,11 @@ const QList<Command> &commands()
                         "the statuses written back; exits 1 when recipients were left unsent or refused. The "
                         "password comes from the keyring, else --password-file or QLM_PASSWORD"),
          cmdSend},
+        {QStringLiteral("spam"), QStringLiteral("DOC [--no-spamassassin]"),
+         QStringLiteral("check a document against the spam rules: one line a finding, its severity (0 advice, "
+                        "1 warning, 2 spam sign), a TAB and its text, then SpamAssassin's score and tests for the "
+                        "first recipient's message where it is installed; exits 1 when a spam sign was found"),
+         cmdSpam},
     };
     return list;
 }

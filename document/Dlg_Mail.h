@@ -727,6 +727,25 @@ public:
     void CheckCustom_Action();
     void Pop_BulkNum_Change();
 
+    // ---- Spam check (defined in content/Dlg_Mail_spam.cpp) ----
+    // Every spam rule over this window: the finding lines ("severity|text",
+    // each ended by CR), empty when no rule fired. The document stays as it is.
+    QString Mail_Junkscope();
+    // Runs the rules and shows their findings in the report window, where
+    // SpamAssassin's view of the first recipient's message follows once it
+    // is known; without findings only a message says so.
+    void Mail_SpamCheck();
+    // The message a run would send to its first recipient, as received.
+    // Empty, with the reason in why, when there is none to build. Working
+    // copies and status line are left as they were.
+    QByteArray Spam_FirstRecipientMessage(QString *why);
+    // The report window and SpamAssassin's run, made on first use and reused.
+    class Dlg_SpamReport &Spam_ReportDialog();
+    class SpamAssassinCheck &Spam_AssassinCheck();
+    std::shared_ptr<Dlg_SpamReport> Spam_Report;
+    std::shared_ptr<SpamAssassinCheck> Spam_Assassin;
+    // ---- end of spam check ----
+
 signals:
     // The window should come to the front (a Window-menu choice).
     void bringToFront();

@@ -128,7 +128,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Menu, "MailMenu", "&Messaggio", "", false},
     {Entry::Check, "MailMenuTestMode", "Modo prova", "Ctrl+Alt+T", false},
     {Entry::Menu, "MessageMenuJunkscope", "Junkscope™", "", false},
-    {Entry::Item, "JunkscopeApplyRules", "Applica Regole", "Ctrl+Alt+L", true},
+    {Entry::Item, "JunkscopeApplyRules", "Applica Regole", "Ctrl+Alt+L", false},
     {Entry::End, "", "", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "MailMenuPartialSending", "Invio parziale...", "Ctrl+/", true},
@@ -468,6 +468,8 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         Interface_FindNext();
     } else if (command == QLatin1String("ListEdit")) {
         Recipient_Edit();
+    } else if (command == QLatin1String("JunkscopeApplyRules")) {
+        Mail_SpamCheck();
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

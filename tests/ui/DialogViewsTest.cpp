@@ -90,6 +90,7 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertSmall"),     QStringLiteral("ProgressWindow"),
         QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Find"),
         QStringLiteral("Dlg_Recipients"),
+        QStringLiteral("Dlg_SpamReport"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

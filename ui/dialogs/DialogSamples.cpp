@@ -13,6 +13,7 @@
 #include "mime/Dlg_AlertEncodingInitFail.h"
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
+#include "content/Dlg_SpamReport.h"
 
 #include <memory>
 #include <vector>
@@ -89,6 +90,25 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     doc.LB_AddrList.setCell(row, Dlg_Mail::ColCompany, QStringLiteral("Rossi & Figli"));
     Dlg_Recipients recipient(doc, row);
     show(recipient);
+
+    // The spam report of a sample mailing, with what SpamAssassin said of it.
+    Dlg_SpamReport spam;
+    spam.showFindings(QStringLiteral(
+        "2|Subject is capitalized\r2|Subject contains \"!\"\r0|Subject doesn't contain date or month name "
+        "(e.g December 10, 2004)\r0|Body length is smaller than 5,000 characters\r2|Body contains \"clicca qui\"\r"
+        "1|From is an anonymous free address: \"offerte@gmail.com\"\r1|Message is set to be sent in bulk mode "
+        "(Bcc)\r1|Current recipient list contains an e-mail address containing \"abuse@\" [Line:0]\r"));
+    SpamAssassinCheck::Result assassin;
+    assassin.status = SpamAssassinCheck::Status::Done;
+    assassin.score = 5.3;
+    assassin.required = 5.0;
+    assassin.tests = {{QStringLiteral("SUBJ_ALL_CAPS"), QStringLiteral("0.5"), QStringLiteral("Subject is all capitals")},
+                      {QStringLiteral("FREEMAIL_FROM"), QStringLiteral("0.0"),
+                       QStringLiteral("Sender email is commonly abused enduser mail provider")},
+                      {QStringLiteral("MISSING_DATE"), QStringLiteral("1.4"), QStringLiteral("Missing Date: header")},
+                      {QStringLiteral("FILL_THIS_FORM"), QStringLiteral("3.4"), QStringLiteral("Fill in a form with personal information")}};
+    spam.showSpamAssassin(assassin);
+    show(spam);
     return shown;
 }
 

@@ -17,6 +17,8 @@
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
 #include "ui/dialogs/SaveListView.h"
+#include "content/Dlg_SpamReport.h"
+#include "ui/dialogs/SpamReportView.h"
 
 #include <QLineEdit>
 
@@ -56,6 +58,8 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new AlertView(model, Kind::Question, parent);
     if (auto *d = qobject_cast<Dlg_Recipients *>(&model))
         return new RecipientView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_SpamReport *>(&model))
+        return new SpamReportView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
         auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
         // The last text, ready to be typed over.
