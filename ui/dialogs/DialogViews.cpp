@@ -17,6 +17,9 @@
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
 #include "ui/dialogs/SaveListView.h"
+#include "document/Dlg_AlertUnsentMessages.h"
+#include "document/ScheduleDialogs.h"
+#include "ui/dialogs/ScheduleViews.h"
 
 #include <QLineEdit>
 
@@ -63,6 +66,12 @@ DialogView *pick(DialogModel &model, QWidget *parent)
             edit->selectAll();
         return view;
     }
+    if (auto *d = qobject_cast<Dlg_Schedule *>(&model))
+        return new ScheduleView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_PartialSending *>(&model))
+        return new PartialSendingView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_AlertUnsentMessages *>(&model))
+        return new UnsentMessagesView(*d, parent);
     if (DialogView *v = makeNameView(model, parent))
         return v;
     if (qobject_cast<ConfirmDialog *>(&model))
