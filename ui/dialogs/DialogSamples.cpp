@@ -95,7 +95,7 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     // When and from where a run starts, and the question after one that left recipients unsent.
     Dlg_Schedule schedule(main, QDateTime(QDate(2025, 5, 12), QTime(10, 16)));
     show(schedule);
-    main.Find_String = QStringLiteral("mario.rossi@example.com");
+    main.Find_String = QStringLiteral("luisa.bianchi@example.it");
     Dlg_PartialSending partial(main, doc);
     show(partial);
     Dlg_AlertUnsentMessages unsent(main);
