@@ -328,10 +328,14 @@ const QList<Command> &commands()
          QStringLiteral("write to standard output the message a run would send to its N-th recipient "
                         "(from 1), exactly as received: every header, part and attachment, CRLF line ends"),
          cmdPreview},
-        {QStringLiteral("send"), QStringLiteral("DOC [--test] [--yes] [--password-file FILE] [--json]"),
+        {QStringLiteral("send"), QStringLiteral("DOC [--test] [--yes] [--password-file FILE] [--json] "
+                                                "[--at \"YYYY-MM-DD HH:MM\"] [--resume-after TEXT]"),
          QStringLiteral("deliver a document for real: progress on the terminal, the report on standard output, "
                         "the statuses written back; exits 1 when recipients were left unsent or refused. The "
-                        "password comes from the keyring, else --password-file or QLM_PASSWORD"),
+                        "password comes from the keyring, else --password-file or QLM_PASSWORD"
+                        ". --at waits for that moment (Ctrl+C cancels the wait); --resume-after marks every "
+                        "recipient down to the first whose name, address, fields 1 to 10 or company holds "
+                        "TEXT as sent, so the run goes on after it"),
          cmdSend},
         {QStringLiteral("spam"), QStringLiteral("DOC [--no-spamassassin]"),
          QStringLiteral("check a document against the spam rules: one line a finding, its severity (0 advice, "

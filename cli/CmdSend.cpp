@@ -198,29 +198,87 @@ void drawProgress(QTextStream &err, const Dlg_Mail &doc, bool final)
 
 } // namespace
 
+namespace {
+
+struct SendOptions {
+    QString file;
+    QString passwordFile;
+    QString resumeAfter; // mark the rows down to the one that matches
+    QDateTime at;        // the moment the run waits for; invalid for none
+    bool test = false;
+    bool json = false;
+};
+
+// Reads the document and sends it. A dry pass does and checks everything a
+// run needs first, then lets the document go without sending.
+int sendDocument(Context &ctx, const SendOptions &options, bool dryRun);
+
+} // namespace
+
 int cmdSend(Context &ctx, const QStringList &args)
 {
-    QString file, passwordFile;
-    bool test = false, json = false, usageOk = true;
+    SendOptions o;
+    QString atText;
+    bool usageOk = true, hasAt = false, hasResume = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        if (a == QLatin1String("--test"))
-            test = true;
-        else if (a == QLatin1String("--yes"))
+        if (a == QLatin1String("--test")) {
+            o.test = true;
+        } else if (a == QLatin1String("--yes")) {
             ctx.presenter.assumeYes = true;
-        else if (a == QLatin1String("--json"))
-            json = true;
-        else if (a == QLatin1String("--password-file") && i + 1 < args.size())
-            passwordFile = args.at(++i);
-        else if (a.startsWith(QLatin1Char('-')) || !file.isEmpty())
+        } else if (a == QLatin1String("--json")) {
+            o.json = true;
+        } else if (a == QLatin1String("--password-file") && i + 1 < args.size()) {
+            o.passwordFile = args.at(++i);
+        } else if (a == QLatin1String("--at") && i + 1 < args.size() && !hasAt) {
+            hasAt = true;
+            atText = args.at(++i);
+        } else if (a == QLatin1String("--resume-after") && i + 1 < args.size() && !hasResume) {
+            hasResume = true;
+            o.resumeAfter = args.at(++i);
+        } else if (a.startsWith(QLatin1Char('-')) || !o.file.isEmpty()) {
             usageOk = false;
-        else
-            file = a;
+        } else {
+            o.file = a;
+        }
     }
-    if (!usageOk || file.isEmpty()) {
-        ctx.err << "qlm send: a document expected, with --test, --yes, --json or --password-file FILE" << Qt::endl;
+    if (!usageOk || o.file.isEmpty() || (hasResume && o.resumeAfter.isEmpty())) {
+        ctx.err << "qlm send: a document expected, with --test, --yes, --json, --password-file FILE, "
+                   "--at \"YYYY-MM-DD HH:MM\" or --resume-after TEXT"
+                << Qt::endl;
         return 2;
     }
+    if (hasAt) {
+        o.at = parseSendMoment(atText);
+        if (!o.at.isValid()) {
+            ctx.err << "qlm send: --at expects a moment of the calendar as \"YYYY-MM-DD HH:MM\", not \"" << atText
+                    << '"' << Qt::endl;
+            return 2;
+        }
+        if (sendMomentHasPassed(o.at, QDateTime::currentDateTime())) {
+            ctx.err << "qlm send: " << atText << " has passed already; nothing was sent" << Qt::endl;
+            return 2;
+        }
+        // What would stop the run is told now, not when the moment comes;
+        // the document is read again then, with what changed meanwhile.
+        if (const int checked = sendDocument(ctx, o, true); checked != 0)
+            return checked;
+        if (!waitForMoment(ctx, o.at)) {
+            ctx.err << "qlm send: cancelled by " << signalName(CliPresenter::lastSignal())
+                    << " while waiting for the moment; nothing was sent" << Qt::endl;
+            return 1;
+        }
+    }
+    return sendDocument(ctx, o, false);
+}
+
+namespace {
+
+int sendDocument(Context &ctx, const SendOptions &o, bool dryRun)
+{
+    const QString &file = o.file;
+    const QString &passwordFile = o.passwordFile;
+    const bool test = o.test, json = o.json;
     Dlg_Mail *doc = readDocumentForSend(ctx, file);
     if (!doc)
         return 1;
@@ -244,6 +302,21 @@ int cmdSend(Context &ctx, const QStringList &args)
                     << "); nothing was sent" << Qt::endl;
             return 1;
         }
+    }
+
+    if (!o.resumeAfter.isEmpty() && doc->Recipient_MarkSentUpTo(o.resumeAfter) < 0) {
+        ctx.err << "qlm send: no recipient matches \"" << o.resumeAfter
+                << "\" (names, addresses, fields 1 to 10 and companies are searched); nothing was marked or sent"
+                << Qt::endl;
+        return 1;
+    }
+    if (dryRun) {
+        doc->Mail_PrepareRCPTList(test ? Dlg_Mail::ModeTest : Dlg_Mail::ModeRun);
+        const bool ok = doc->Mail_CheckData();
+        if (!ok && !doc->StatusMessage.text().isEmpty())
+            ctx.err << "qlm send: " << doc->StatusMessage.text() << Qt::endl;
+        delete doc;
+        return ok ? 0 : 1;
     }
 
     const bool wasTest = doc->CK_TestMode.value();
@@ -341,5 +414,7 @@ int cmdSend(Context &ctx, const QStringList &args)
     }
     return ok ? 0 : 1;
 }
+
+} // namespace
 
 } // namespace qlm::cli

@@ -81,6 +81,11 @@ void Dlg_Mail::Mail_SendCommand()
 void Dlg_Mail::Mail_CancelCommand()
 {
     ToolbarItem_Cancel.setEnabled(false);
+    // A run that waits for its moment has nothing to close or report.
+    if (isScheduled()) {
+        Schedule_Cancel();
+        return;
+    }
     Mail_Cancel();
 }
 

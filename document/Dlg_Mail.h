@@ -745,6 +745,38 @@ public:
     std::shared_ptr<Dlg_SpamReport> Spam_Report;
     std::shared_ptr<SpamAssassinCheck> Spam_Assassin;
     // ---- end of spam check ----
+    // ---- Scheduled and partial sending, unsent-messages retry (defined in delivery/Dlg_Mail_schedule.cpp) ----
+    // The moment of the scheduled run; the opening moment of the window until one is chosen.
+    QDateTime ScheduleDate;
+    // On while a run waits for ScheduleDate: each action looks whether it has come.
+    Timer TimerSchedule{QStringLiteral("TimerSchedule"), this};
+    // The clock the schedule reads (the dialog's proposal, the timer's test).
+    std::function<QDateTime()> Schedule_Now;
+    // A run waits for its moment: the window is busy, but nothing runs yet.
+    bool isScheduled() const { return TimerSchedule.mode() != Timer::ModeOff && !isRunning(); }
+    // Checks the document, then asks for the moment (Dlg_Schedule).
+    void _MailMenuSchedule_Action();
+    // Asks for the last recipient reached (Dlg_PartialSending).
+    void _MailMenuPartialSending_Action();
+    void TimerSchedule_Action();
+    // The window waits for the moment: the send button cancels, editing is
+    // off, status line, log and title say when the run starts. False (and
+    // nothing changes) for a moment already past.
+    bool Schedule_Start(const QDateTime &when);
+    // Back to idle without a run.
+    void Schedule_Cancel();
+    // Every recipient row from the first down to the first whose text holds
+    // text (columns 1 to 13, each followed by a blank, then the company;
+    // letter case ignored) becomes "Sent"; that row is selected and shown.
+    // Returns it, -1 when none matches (then nothing changes).
+    int Recipient_MarkSentUpTo(const QString &text);
+    // The unsent-messages question over this window; true to send the rest now.
+    bool Mail_AskUnsentMessages();
+    struct ScheduleHandlers {
+        explicit ScheduleHandlers(Dlg_Mail &doc);
+    };
+    ScheduleHandlers scheduleHandlers{*this};
+    // ---- end of scheduled and partial sending ----
 
 signals:
     // The window should come to the front (a Window-menu choice).

@@ -131,8 +131,8 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "JunkscopeApplyRules", "Applica Regole", "Ctrl+Alt+L", false},
     {Entry::End, "", "", "", false},
     {Entry::Separator, "", "", "", false},
-    {Entry::Item, "MailMenuPartialSending", "Invio parziale...", "Ctrl+/", true},
-    {Entry::Item, "MailMenuSchedule", "Pianificazione...", "", true},
+    {Entry::Item, "MailMenuPartialSending", "Invio parziale...", "Ctrl+/", false},
+    {Entry::Item, "MailMenuSchedule", "Pianificazione...", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "MailSend", "Invia", "Ctrl+K", false},
     {Entry::End, "", "", "", false},
@@ -470,6 +470,10 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         Recipient_Edit();
     } else if (command == QLatin1String("JunkscopeApplyRules")) {
         Mail_SpamCheck();
+    } else if (command == QLatin1String("MailMenuSchedule")) {
+        _MailMenuSchedule_Action();
+    } else if (command == QLatin1String("MailMenuPartialSending")) {
+        _MailMenuPartialSending_Action();
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

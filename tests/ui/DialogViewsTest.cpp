@@ -91,6 +91,8 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Find"),
         QStringLiteral("Dlg_Recipients"),
         QStringLiteral("Dlg_SpamReport"),
+        QStringLiteral("Dlg_Schedule"),       QStringLiteral("Dlg_PartialSending"),
+        QStringLiteral("Dlg_AlertUnsentMessages"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

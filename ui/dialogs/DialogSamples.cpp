@@ -10,6 +10,8 @@
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
 #include "document/ListDialogs.h"
+#include "document/Dlg_AlertUnsentMessages.h"
+#include "document/ScheduleDialogs.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
@@ -109,6 +111,14 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
                       {QStringLiteral("FILL_THIS_FORM"), QStringLiteral("3.4"), QStringLiteral("Fill in a form with personal information")}};
     spam.showSpamAssassin(assassin);
     show(spam);
+    // When and from where a run starts, and the question after one that left recipients unsent.
+    Dlg_Schedule schedule(main, QDateTime(QDate(2025, 5, 12), QTime(10, 16)));
+    show(schedule);
+    main.Find_String = QStringLiteral("luisa.bianchi@example.it");
+    Dlg_PartialSending partial(main, doc);
+    show(partial);
+    Dlg_AlertUnsentMessages unsent(main);
+    show(unsent);
     return shown;
 }
 

@@ -19,6 +19,9 @@
 #include "ui/dialogs/SaveListView.h"
 #include "content/Dlg_SpamReport.h"
 #include "ui/dialogs/SpamReportView.h"
+#include "document/Dlg_AlertUnsentMessages.h"
+#include "document/ScheduleDialogs.h"
+#include "ui/dialogs/ScheduleViews.h"
 
 #include <QLineEdit>
 
@@ -67,6 +70,12 @@ DialogView *pick(DialogModel &model, QWidget *parent)
             edit->selectAll();
         return view;
     }
+    if (auto *d = qobject_cast<Dlg_Schedule *>(&model))
+        return new ScheduleView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_PartialSending *>(&model))
+        return new PartialSendingView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_AlertUnsentMessages *>(&model))
+        return new UnsentMessagesView(*d, parent);
     if (DialogView *v = makeNameView(model, parent))
         return v;
     if (qobject_cast<ConfirmDialog *>(&model))
