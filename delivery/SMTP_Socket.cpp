@@ -109,6 +109,7 @@ void SMTP_Socket::Connect()
     m_confirmedSince = 0;
     m_sessionAuthenticated = false;
     m_relayFallbackTried = false;
+    m_repliesAwaited = 1; // the greeting
     m_loggedLineLength = 0;
     m_loggedLineCut = false;
     m_condition = hasDropped() ? Condition::Reconnecting : Condition::Connecting;
@@ -254,12 +255,20 @@ void SMTP_Socket::onReadyRead()
 }
 
 // The block as received, CR LF shown as the platform line end; a line longer
-// than LoggedLine is cut there, with a mark and the line end.
+// than LoggedLine is cut there, with a mark and the line end. A block of more
+// lines than a reply may have comes from a server that will not stop: the
+// log shows that many.
 void SMTP_Socket::logReceived(const QByteArray &block)
 {
     QByteArray shown;
     qsizetype from = 0;
-    while (from < block.size()) {
+    for (int lines = 0; from < block.size(); ++lines) {
+        if (lines == MaxReplyLines) {
+            shown += "[" + QByteArray::number(block.count('\n') - lines) + " more lines not shown]\r";
+            m_loggedLineLength = 0;
+            m_loggedLineCut = false;
+            break;
+        }
         const qsizetype lf = block.indexOf('\n', from);
         QByteArrayView part(block.constData() + from, (lf < 0 ? block.size() : lf) - from);
         const bool crlf = lf >= 0 && part.endsWith('\r');
@@ -307,6 +316,11 @@ void SMTP_Socket::SMTP_ReadParse()
         }
         reply.swap(m_replyLines);
         m_replyLines.clear();
+        // A reply nothing asked for is a server that does not wait for the
+        // client, or will not stop.
+        if (m_repliesAwaited == 0)
+            return protocolError(QStringLiteral("reply without a command"), line);
+        --m_repliesAwaited;
     }
     m_readBuffer.remove(0, from);
     if (m_readBuffer.size() > MaxReplyLine)
@@ -464,6 +478,8 @@ void SMTP_Socket::act(const SmtpReply &reply)
         authStep(reply);
         break;
     case 354:
+        // The message's own reply may come before its data has all gone.
+        m_repliesAwaited = 1;
         status(QStringLiteral("Invio il corpo del messaggio..."), cInterfaceHandler::StatusNormal);
         startWriterSoon();
         break;
@@ -534,8 +550,10 @@ void SMTP_Socket::send(const QByteArray &command, const QString &logText)
 {
     if (!logText.isNull())
         Log_Connection(logText);
-    if (m_socket)
+    if (m_socket) {
+        ++m_repliesAwaited;
         writeNow(command + CRLF);
+    }
 }
 
 // The bytes go to the system at once instead of on the event loop's next

@@ -208,6 +208,9 @@ private:
     bool m_relayFallbackTried = false;
     // The end-of-data line of the current message has been written.
     bool m_dataTerminated = false;
+    // Replies the server owes: one for the greeting and each command, one
+    // for the message once its data may go.
+    int m_repliesAwaited = 0;
     // Why the last attempt to reach the server failed (shown when giving up).
     QString m_failure;
     // Bytes of the unfinished received line already in the log, and whether

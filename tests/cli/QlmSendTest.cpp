@@ -362,9 +362,10 @@ TEST_F(QlmSend, MailboxRules)
     EXPECT_TRUE(Dlg_Mail::Mail_IsMailbox(QString::fromUtf8("jos\xc3\xa9@caf\xc3\xa9.example")));
 }
 
-// The reason as the run meets it, from a connection the system refuses (a
-// run here, with short time-outs; qlm would wait minutes for its own).
-TEST_F(QlmSend, TheReasonOfARefusedConnection)
+// The reason as the run meets it, from a server never reached: a connection
+// the system refuses, a host name nobody knows (a run here, with short
+// time-outs; qlm would wait minutes for its own).
+TEST_F(QlmSend, TheReasonOfAServerNeverReached)
 {
     quint16 closed = 0;
     {
@@ -374,11 +375,22 @@ TEST_F(QlmSend, TheReasonOfARefusedConnection)
     }
     main->Prefs_SMTPRetries = 1;
     addRows(2);
-    setServer(closed);
-    cli::RunTrouble trouble(*doc);
-    ASSERT_TRUE(send(Dlg_Mail::ModeRun, 20000));
-    EXPECT_TRUE(trouble.reason().contains("Connection refused")) << trouble.reason().toStdString();
-    EXPECT_EQ(doc->DeliveryStatus, "0/0/2");
+    const struct {
+        QString host;
+        quint16 port;
+        const char *reason;
+    } cases[] = {
+        {QStringLiteral("127.0.0.1"), closed, "Connection refused"},
+        {QStringLiteral("no-such-host.invalid"), 25, "Host not found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host.toStdString());
+        setServer(c.port, c.host);
+        cli::RunTrouble trouble(*doc);
+        ASSERT_TRUE(send(Dlg_Mail::ModeRun, 20000));
+        EXPECT_TRUE(trouble.reason().contains(c.reason)) << trouble.reason().toStdString();
+        EXPECT_EQ(doc->DeliveryStatus, "0/0/2");
+    }
 }
 
 TEST_F(QlmSend, TheProgressBarKeepsItsWidthAndTheRunsFigures)

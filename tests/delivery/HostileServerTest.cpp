@@ -150,9 +150,9 @@ TEST_F(HostileServer, ARepliesThatAreNoRepliesEndTheConnectionAtOnce)
 
 TEST_F(HostileServer, AReplyWithoutEndIsCutOff)
 {
-    // A line that never ends, lines that never stop, and an 8 MB line: each
-    // ends the connection well before it is all read, and the log shows the
-    // first bytes only.
+    // A line that never ends, lines that never stop, whole replies that
+    // never stop and an 8 MB line: each ends the connection well before it
+    // is all read, and the log shows the first bytes only.
     const QString huge = QStringLiteral("S: 220 ") + QString(8 << 20, QLatin1Char('x'));
     struct Case {
         const char *what;
@@ -163,6 +163,8 @@ TEST_F(HostileServer, AReplyWithoutEndIsCutOff)
         {"endless greeting line", {"flood 220 xxxxxxxxxxxxxxxx"}, "reply line too long: \"220 xxxxxxxxxxxxxxxx220 "},
         {"endless HELO reply", {"S: 220 a", "C: HELO client.test", "flood 250-more\\r\\n"},
          "reply of more than 500 lines: \"250-more\""},
+        {"endless replies to one HELO", {"S: 220 a", "C: HELO client.test", "flood 250 ok\\r\\n"},
+         "reply without a command: \"250 ok\""},
         {"8 MB greeting", {huge}, "reply line too long: \"220 xxxx"},
     };
     for (const Case &c : cases) {

@@ -37,6 +37,11 @@ TEST_F(RunDriver, ChecksRefuseTheRunWithTheirMessage)
         {"Errore - nessun destinatario!", [](Dlg_Mail &d) { d.LB_AddrList.setCellCheck(0, false); }, 1, nullptr},
         {"Errore - manca il campo soggetto!", [](Dlg_Mail &d) { d.ED_Subject.setText("  "); }, 0, &Dlg_Mail::ED_Subject},
         {"Errore - Manca il campo From!", [](Dlg_Mail &d) { d.ED_From.setText("info@localhost"); }, 2, &Dlg_Mail::ED_From},
+        // A word no header line can hold, named by its field.
+        {"Errore - il campo Subject contiene una parola troppo lunga!",
+         [](Dlg_Mail &d) { d.ED_Subject.setText("Offerta " + QString(2000, 'x')); }, 0, nullptr},
+        {"Errore - il campo From contiene una parola troppo lunga!",
+         [](Dlg_Mail &d) { d.Ed_Name.setText("Ditta " + QString(2000, 'x')); }, 0, nullptr},
         {"Errore - manca l'indirizzo dell’host SMTP!", [](Dlg_Mail &d) { d.ED_SMTPHostAdress.setText(""); }, 2,
          &Dlg_Mail::ED_SMTPHostAdress},
         {"Errore - Non è stato specificato l'indirizzo dell'host POP o la password!",

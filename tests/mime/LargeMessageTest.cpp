@@ -50,6 +50,10 @@ TEST_F(LargeMessage, TensOfMegabytesGoThroughARealServer)
     ASSERT_TRUE(smtp.waitForMessages(1, 10000)) << smtp.log().toStdString();
     EXPECT_EQ(statuses(), QStringList{"Sent"});
     EXPECT_FALSE(log().contains("timed out", Qt::CaseInsensitive)) << log().right(3000).toStdString();
+    // A stall shows as a time-out and a new session, even when the next one
+    // gets the message through.
+    EXPECT_FALSE(log().contains("TIME-OUT")) << log().right(3000).toStdString();
+    EXPECT_FALSE(log().contains("Reconnecting")) << log().right(3000).toStdString();
     const QList<ReceivedMail> mails = smtp.messages();
     ASSERT_EQ(mails.size(), 1);
     const QByteArray &data = mails.first().data;
