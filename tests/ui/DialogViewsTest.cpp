@@ -90,6 +90,8 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertSmall"),     QStringLiteral("ProgressWindow"),
         QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Find"),
         QStringLiteral("Dlg_Recipients"),
+        QStringLiteral("Dlg_Import"),         QStringLiteral("Dlg_AlertUpdateImportPreset"),
+        QStringLiteral("Dlg_ImportProgress"),
     };
     QStringList inspected;
     for (const QString &name : expected) {
