@@ -143,7 +143,7 @@ QString Dlg_Import::delimiterOfItem(int index)
 Dlg_Import::Dlg_Import(Main &main, const std::array<QString, 21> &tagOpt, QObject *parent)
     : DialogModel(QStringLiteral("Dlg_Import"), parent), m_main(main), m_tagOpt(tagOpt)
 {
-    width = 560;
+    width = 620;
     height = 560;
     ST_Record.setText(QStringLiteral("Riga del documento:"));
     ST_Delimiter.setText(QStringLiteral("Delimitatore di campi:"));

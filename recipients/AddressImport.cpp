@@ -43,29 +43,37 @@ bool anyOf(QByteArrayView v, const std::array<bool, 256> &table)
     return false;
 }
 
-// Every header word the line filter looks for holds ":", "<", "=" or "+":
-// a line without them needs no closer look.
+// Every header word the line filter looks for holds ":", "<" or "=", but
+// "+OK ": a line without them needs no closer look.
 const std::array<bool, 256> &headerMarks()
 {
     static const auto t = [] {
         std::array<bool, 256> t{};
-        for (const char c : {':', '<', '=', '+'})
+        for (const char c : {':', '<', '='})
             t[uchar(c)] = true;
         return t;
     }();
     return t;
 }
 
+bool holdsPlusOk(QByteArrayView line)
+{
+    for (qsizetype at = TextScan::indexOf(line, 0, '+'); at >= 0 && at + 3 < line.size();
+         at = TextScan::indexOf(line, at + 1, '+')) {
+        if ((line[at + 1] | 0x20) == 'o' && (line[at + 2] | 0x20) == 'k' && line[at + 3] == ' ')
+            return true;
+    }
+    return false;
+}
+
 // Bytes that may take part in something the name cleaning blanks: its
-// characters, the header words (all with ":"), "=3D", "%20", control
-// characters and anything beyond ASCII (the no-break space).
+// characters, the header words (all with ":"), "=3D", "%20" and control
+// characters. Beyond ASCII only the no-break space is blanked.
 const std::array<bool, 256> &nameMarks()
 {
     static const auto t = [] {
         std::array<bool, 256> t{};
         for (int i = 0; i < 32; ++i)
-            t[size_t(i)] = true;
-        for (int i = 128; i < 256; ++i)
             t[size_t(i)] = true;
         for (const char c : {'/', '=', '*', '<', '>', '\\', '[', ']', '|', '"', ':', '%'})
             t[uchar(c)] = true;
@@ -78,7 +86,7 @@ bool validLine(QByteArrayView line)
 {
     if (TextScan::indexOf(line, 0, '@') < 0)
         return false;
-    if (!anyOf(line, headerMarks()))
+    if (!anyOf(line, headerMarks()) && !holdsPlusOk(line))
         return true;
     return MailParsingLib_v1_Lite::ValidLine(QString::fromUtf8(line));
 }
@@ -111,10 +119,12 @@ void titleCaseAscii(QByteArray &s)
 // title-cased. out receives the bytes.
 void cleanName(QByteArrayView raw, bool title, QByteArray &out)
 {
-    if (!anyOf(raw, nameMarks())) {
+    if (!anyOf(raw, nameMarks()) && raw.indexOf("\xC2\xA0") < 0) {
         setBytes(out, trimBlanks(raw));
-        if (title)
+        if (title && TextScan::isAscii(out))
             titleCaseAscii(out);
+        else if (title)
+            out = titleCase(QString::fromUtf8(out)).toUtf8();
         return;
     }
     QString s = MailParsingLib_v1_Lite::ZapGremlins(QString::fromUtf8(raw));

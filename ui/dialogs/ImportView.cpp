@@ -181,12 +181,15 @@ ImportView::ImportView(Dlg_Import &d, QWidget *parent) : DialogView(d, parent, O
     table->setDefaultDropAction(Qt::CopyAction);
     table->setDragDropOverwriteMode(true);
     table->setColumnHidden(Dlg_Import::ColDestination, true);
+    // The columns share the width; the value column gives way.
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(Dlg_Import::ColValue, QHeaderView::Stretch);
     header->setSectionResizeMode(Dlg_Import::ColImport, QHeaderView::Fixed);
     header->resizeSection(Dlg_Import::ColImport, 60);
     header->setSectionResizeMode(Dlg_Import::ColName, QHeaderView::Interactive);
-    header->resizeSection(Dlg_Import::ColName, 200);
+    header->resizeSection(Dlg_Import::ColName, 170);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(false);
     listRow->addWidget(table, 1);
     auto *moves = new QVBoxLayout;
