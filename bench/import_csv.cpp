@@ -38,7 +38,8 @@ double statusMB(const char *field)
     return kb / 1024.0;
 }
 
-const char *const Names[] = {"Mario", "Anna", "Luca", "Giulia", "Marco", "Sara", "Paolo", "Elena", "nicolò", "ÉLODIE"};
+const char *const Names[] = {"Mario", "Anna",  "Luca",  "Giulia", "Marco",
+                             "Sara",  "Paolo", "Elena", "nicolò", "ÉLODIE"};
 const char *const Surnames[] = {"Rossi", "Bianchi", "Verdi", "Neri", "ESPOSITO", "Romano", "Colombo", "D'Angelo"};
 const char *const Cities[] = {"Milano", "Roma", "Torino", "Forlì", "Napoli", "Bologna", "Città di Castello"};
 

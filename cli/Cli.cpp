@@ -58,7 +58,10 @@ Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file
 
 int cmdSend(Context &ctx, const QStringList &args);
 Dlg_Mail *readDocumentForSend(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("send"), file); }
-Dlg_Mail *readDocumentFor(Context &ctx, const QString &command, const QString &file) { return readDocument(ctx, command, file); }
+Dlg_Mail *readDocumentFor(Context &ctx, const QString &command, const QString &file)
+{
+    return readDocument(ctx, command, file);
+}
 
 namespace {
 // The reader takes any file and keeps what it understands, so a file that is

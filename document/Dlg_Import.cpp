@@ -179,17 +179,21 @@ Dlg_Import::Dlg_Import(Main &main, const std::array<QString, 21> &tagOpt, QObjec
     connect(&BevelButton1, &PushButton::action, this, [this] { moveSelected(-1); });
     connect(&BevelButton3, &PushButton::action, this, [this] { moveSelected(1); });
     connect(&PB_RestoreDefaults, &PushButton::action, this, &Dlg_Import::Interface_Init);
+    // The question about the preset comes first: updating it sets the
+    // order string, which must not turn a cancel into an import.
     connect(&PB_Import, &PushButton::action, this, [this] {
+        askToUpdate();
         m_main.ImportationOrder = GetImportationOrder();
         m_main.Importation_Encoding = encodingOfItem(Popup_Encoding.currentText());
         m_main.Delimiter = delimiterOfItem(Popup_FieldDelimiter.listIndex());
-        closeAsking();
+        close();
     });
     connect(&PB_Cancel, &PushButton::action, this, [this] {
+        askToUpdate();
         m_main.ImportationOrder.clear();
         // Nothing follows to put the delimiter back.
         m_main.Delimiter = QStringLiteral("\t");
-        closeAsking();
+        close();
     });
 }
 
@@ -243,7 +247,10 @@ void Dlg_Import::fillFieldList()
     LB_Import.setListIndex(0);
 }
 
-void Dlg_Import::decodeFile() { m_text = Dlg_Mail::Import_DecodeText(m_bytes, encodingOfItem(Popup_Encoding.currentText())); }
+void Dlg_Import::decodeFile()
+{
+    m_text = Dlg_Mail::Import_DecodeText(m_bytes, encodingOfItem(Popup_Encoding.currentText()));
+}
 
 bool Dlg_Import::nextLine(QString &line)
 {
@@ -524,15 +531,14 @@ void Dlg_Import::Popup_Encoding_Change()
     Preset_UnableUpdateBtn();
 }
 
-void Dlg_Import::closeAsking()
+void Dlg_Import::askToUpdate()
 {
-    if (PB_Update.enabled()) {
-        Dlg_AlertUpdateImportPreset ask;
-        m_main.ShowDialog(ask, this, true);
-        if (ask.answer)
-            Preset_Update();
-    }
-    close();
+    if (!PB_Update.enabled())
+        return;
+    Dlg_AlertUpdateImportPreset ask;
+    m_main.ShowDialog(ask, this, true);
+    if (ask.answer)
+        Preset_Update();
 }
 
 } // namespace qlm

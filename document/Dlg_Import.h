@@ -103,8 +103,9 @@ private:
     void Popup_FieldDelimiter_Change();
     void Popup_Encoding_Change();
     void moveSelected(int by);
-    // Asks whether the chosen preset takes the changes, then closes.
-    void closeAsking();
+    // Before closing with unsaved preset changes: asks whether the chosen
+    // preset takes them.
+    void askToUpdate();
     // The file as UTF-8 in the chosen encoding.
     void decodeFile();
     // The line at m_next, which moves past it; false at the end.

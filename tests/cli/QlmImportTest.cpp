@@ -83,7 +83,8 @@ TEST_F(QlmImport, ImportReadsTheColumnsEncodingAndDelimiterAsked)
     QlmRun run = runQlm(home, {"import", doc, path("win.csv"), "--delimiter", ";", "--encoding", "windows-1252",
                                "--order", "4,0,1,2"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(rowsOf(*read(doc)), (QStringList{QString::fromUtf8("Nicolò|Rossi|a@x.it"), QString::fromUtf8("Lucìa||b@x.it")}));
+    EXPECT_EQ(rowsOf(*read(doc)),
+              (QStringList{QString::fromUtf8("Nicolò|Rossi|a@x.it"), QString::fromUtf8("Lucìa||b@x.it")}));
 
     // The same addresses again are refused, a delete file removes one.
     run = runQlm(home, {"import", doc, path("win.csv"), "--delimiter", ";", "--order", "4"});

@@ -348,8 +348,10 @@ TEST_F(TextImport, PresetsRoundTrip)
     presenter.onDialog(QStringLiteral("Dlg_AlertUpdateImportPreset"),
                        [](DialogModel &a) { static_cast<Dlg_AlertUpdateImportPreset &>(a).PB_Ok.push(); });
     d.PB_Cancel.push();
+    EXPECT_TRUE(main->ImportationOrder.isEmpty()) << "a cancel imports nothing, whatever the preset";
     EXPECT_EQ(main->ImportPreset[0].name, "Fornitori");
-    EXPECT_TRUE(main->ImportPreset[0].fieldOrder.startsWith("0\t2\t0\t1\t")) << main->ImportPreset[0].fieldOrder.toStdString();
+    EXPECT_TRUE(main->ImportPreset[0].fieldOrder.startsWith("0\t2\t0\t1\t"))
+        << main->ImportPreset[0].fieldOrder.toStdString();
     main->Prefs_Load();
     ASSERT_EQ(main->ImportPreset.size(), 1);
     EXPECT_EQ(main->ImportPreset[0].name, "Fornitori");
