@@ -483,6 +483,18 @@ TEST_F(TextImport, BadInputNeverBecomesARecipient)
                 EXPECT_LE(f[0].size(), 255);
                 EXPECT_FALSE(f[0].trimmed().isEmpty());
             }
+            if (!fallback) {
+                // The dialog shows such a file's first line, within bounds.
+                main->ImportFile = path;
+                Dlg_Import d(*main, doc->Tag_Opt);
+                d.open();
+                for (const int delimiter : {1, 3}) {
+                    d.Popup_FieldDelimiter.setListIndex(delimiter);
+                    EXPECT_LE(d.LB_Import.rowCount(), 256);
+                    EXPECT_LE(d.LB_Import.cell(0, Dlg_Import::ColValue).size(), 1024);
+                }
+                d.PB_Cancel.push();
+            }
             for (const QString &start : fallback ? row.refused : QStringList()) {
                 bool found = false;
                 for (const QString &line : lines)
