@@ -253,6 +253,17 @@ public:
     QString PresetName;
     bool Delete_Presets = false;
 
+    // ---- Import of text files (used by recipients/Dlg_Mail_import.cpp and document/Dlg_Import.cpp) ----
+    // The file chosen for the import dialog, and what the dialog chose: the
+    // order string (empty while no import is pending and after a cancel),
+    // the field delimiter (TAB, ",", ":" or ";"; TAB again after every file
+    // import) and the encoding's converter name (empty for the system's).
+    QString ImportFile;
+    QString ImportationOrder;
+    QString Delimiter = QStringLiteral("\t");
+    QByteArray Importation_Encoding;
+    // ---- end of import of text files ----
+
     // Where passwords are kept; the keyring when one answers, else memory
     // for this run. Tests may install their own before Open().
     SecretStore &secretStore();

@@ -58,7 +58,10 @@ Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file
 
 int cmdSend(Context &ctx, const QStringList &args);
 Dlg_Mail *readDocumentForSend(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("send"), file); }
-Dlg_Mail *readDocumentForSpam(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("spam"), file); }
+Dlg_Mail *readDocumentFor(Context &ctx, const QString &command, const QString &file)
+{
+    return readDocument(ctx, command, file);
+}
 
 namespace {
 // The reader takes any file and keeps what it understands, so a file that is
@@ -342,6 +345,20 @@ const QList<Command> &commands()
                         "1 warning, 2 spam sign), a TAB and its text, then SpamAssassin's score and tests for the "
                         "first recipient's message where it is installed; exits 1 when a spam sign was found"),
          cmdSpam},
+        {QStringLiteral("new"),
+         QStringLiteral("DOC [--account NAME] [--from ADDRESS] [--name NAME] [--subject TEXT] [--body FILE] "
+                        "[--format plain|text-html|html|web|styled] [--smtp HOST] [--port N] "
+                        "[--security none|ssl2|ssl23|ssl3|tls] [--user NAME]"),
+         QStringLiteral("write a new document with the preferences' defaults (default account and list); "
+                        "--account takes an account preset by name, the other options set the sender, subject, "
+                        "body (from a UTF-8 text file), format, SMTP server and port, security and account user"),
+         cmdNew},
+        {QStringLiteral("import"), QStringLiteral("DOC FILE [--delimiter TAB|,|;|:] [--encoding NAME] [--order LIST]"),
+         QStringLiteral("add the recipients of a delimited text file to a document and write it back; column r "
+                        "goes to field r (1 first name, 2 surname, 3 company, 4 e-mail address, 5-24 optional "
+                        "fields) unless --order gives each column's field, 0 for a column left out (\"4,1,0,2\"). "
+                        "Refused addresses go to standard error; a vCard file is read as vCards"),
+         cmdImport},
     };
     return list;
 }

@@ -28,7 +28,7 @@ int cmdSpam(Context &ctx, const QStringList &args)
         ctx.err << "qlm spam: one document expected (and optionally --no-spamassassin)" << Qt::endl;
         return 2;
     }
-    Dlg_Mail *doc = readDocumentForSpam(ctx, file);
+    Dlg_Mail *doc = readDocumentFor(ctx, QStringLiteral("spam"), file);
     if (!doc)
         return 1;
     // The format and the delivery mode as the window would hold them.

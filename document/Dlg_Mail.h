@@ -777,6 +777,40 @@ public:
     };
     ScheduleHandlers scheduleHandlers{*this};
     // ---- end of scheduled and partial sending ----
+    // ---- Import of recipients from delimited text files (defined in recipients/Dlg_Mail_import.cpp) ----
+    // Column r of a file goes to destination r: how dropped files are read.
+    QString DefaultImportOrder;
+    // Asks for a text file, lets Dlg_Import map its columns, imports it and
+    // shows what was refused.
+    void List_ImportRecipients();
+    // Reads a text file as a delete file, a keep file or recipients to add,
+    // as its name says. The order string maps its columns (Main's Delimiter
+    // splits them); fallback adds the two-field and free-form readings of
+    // dropped files. encoding names a converter; empty is the system's,
+    // which reads UTF-8 and, for a file that is not, Windows-1252. Returns
+    // the error text (empty for delete and keep files).
+    QString List_ImportAddressList(const QString &file, bool checkDuplicates, const QString &order, bool fallback,
+                                   const QByteArray &encoding = {});
+    // The import chosen by its item's text (the import menu, the toolbar).
+    void Interface_ImportMenuHandler(const QString &itemText);
+    // The toolbar's Importa button: the import items in its own order, each
+    // enabled as its command is; an item's tag is its command.
+    Menu ToolbarItem_ImportMenu{QStringLiteral("ToolbarItem_ImportMenu"), this};
+    void Interface_BuildImportMenu();
+    void ToolbarItem_ImportMenu_Action(const QVariant &command);
+    // The bytes of an imported file as UTF-8 without NUL characters: read
+    // in the named encoding, or, for none, as UTF-8 (a file that is not
+    // valid UTF-8 as Windows-1252, a UTF-16 file by its byte-order mark). A
+    // leading byte-order mark is dropped.
+    static QByteArray Import_DecodeText(const QByteArray &bytes, const QByteArray &encoding);
+    // A file import that has run this long shows a progress window with a
+    // cancel button.
+    int Import_ProgressAfterMs = 600;
+    struct ImportHandlers {
+        explicit ImportHandlers(Dlg_Mail &doc);
+    };
+    ImportHandlers importHandlers{*this};
+    // ---- end of import of recipients from delimited text files ----
 
 signals:
     // The window should come to the front (a Window-menu choice).

@@ -38,8 +38,8 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "FileSaveas", "Registra col nome...", "Ctrl+Shift+S", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Menu, "FileMenuImportRecipients", "Importa Destinatari...", "", false},
-    {Entry::Item, "FileMenuImportTextFile", "Da un archivio di testo...", "", true},
-    {Entry::Item, "FileMenuImportClipboard", "Da Appunti", "", true},
+    {Entry::Item, "FileMenuImportTextFile", "Da un archivio di testo...", "", false},
+    {Entry::Item, "FileMenuImportClipboard", "Da Appunti", "", false},
     {Entry::Item, "FileMenuImportPlainText", "Da testo...", "", true},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "FileMenuImportAddressBook", "Da Rubrica Indirizzi...", "", true},
@@ -474,6 +474,8 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         _MailMenuSchedule_Action();
     } else if (command == QLatin1String("MailMenuPartialSending")) {
         _MailMenuPartialSending_Action();
+    } else if (command.startsWith(QLatin1String("FileMenuImport"))) {
+        Interface_ImportMenuHandler(Menus.command(command).caption);
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

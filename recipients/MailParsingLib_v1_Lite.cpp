@@ -54,14 +54,17 @@ QString ExtractMailFromText(const QString &text)
 {
     const QString clean = ZapBadChars(text);
     QString word;
-    for (qsizetype at = clean.indexOf(QLatin1Char('@')); at >= 0; at = clean.indexOf(QLatin1Char('@'), at + 1)) {
+    // Every other "@" of a word gives the same word: the search goes on
+    // after it, so a long line of them costs one pass.
+    for (qsizetype at = clean.indexOf(QLatin1Char('@')); at >= 0;) {
         const qsizetype before = clean.lastIndexOf(QLatin1Char(' '), at);
         const qsizetype after = clean.indexOf(QLatin1Char(' '), at);
         const qsizetype start = before < 0 ? 0 : before + 1;
         const qsizetype end = after < 0 ? clean.size() : after;
         word = trimBlanks(clean.mid(start, end - start));
-        if (word.contains(QLatin1Char('.')))
+        if (word.contains(QLatin1Char('.')) || end >= clean.size())
             break;
+        at = clean.indexOf(QLatin1Char('@'), end);
     }
     return word;
 }

@@ -4,6 +4,7 @@
 #include "document/Dlg_Mail.h"
 #include "ui/AttachmentList.h"
 #include "ui/Bindings.h"
+#include "ui/ImportMenu.h"
 #include "ui/MenuBarView.h"
 #include "ui/Pictures.h"
 #include "ui/RecipientTableView.h"
@@ -719,7 +720,7 @@ void DocumentWindow::buildMenus()
     ui::addToolbarButton(*tools, d.ToolbarItem_Send, "mail-send");
     ui::addToolbarButton(*tools, d.ToolbarItem_Cancel, "process-stop");
     tools->addSeparator();
-    ui::addToolbarButton(*tools, d.ToolbarItem_Import, "document-import");
+    ui::attachImportMenu(*tools, *ui::addToolbarButton(*tools, d.ToolbarItem_Import, "document-import"), d);
     ui::addToolbarButton(*tools, d.ToolbarItem_Reset, "edit-clear");
     ui::addToolbarButton(*tools, d.ToolbarItem_Print, "document-print");
     ui::addToolbarButton(*tools, d.ToolbarItem_Find, "edit-find");

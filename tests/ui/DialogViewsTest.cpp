@@ -93,6 +93,8 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_SpamReport"),
         QStringLiteral("Dlg_Schedule"),       QStringLiteral("Dlg_PartialSending"),
         QStringLiteral("Dlg_AlertUnsentMessages"),
+        QStringLiteral("Dlg_Import"),         QStringLiteral("Dlg_AlertUpdateImportPreset"),
+        QStringLiteral("Dlg_ImportProgress"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

@@ -8,6 +8,7 @@
 #include "content/Dlg_Conditional.h"
 #include "document/Dlg_Mail.h"
 #include "document/DocumentDialogs.h"
+#include "document/Dlg_Import.h"
 #include "document/Dlg_Recipients.h"
 #include "document/ListDialogs.h"
 #include "document/Dlg_AlertUnsentMessages.h"
@@ -16,6 +17,8 @@
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
 #include "content/Dlg_SpamReport.h"
+
+#include <QFile>
 
 #include <memory>
 #include <vector>
@@ -119,6 +122,26 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     show(partial);
     Dlg_AlertUnsentMessages unsent(main);
     show(unsent);
+    // The import dialog over a small file.
+    const QString sample = main.Folder_Documents + QStringLiteral("/Clienti.txt");
+    QFile file(sample);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("Nome\tCognome\tAzienda\tEmail\tCitt\xC3\xA0\r"
+                   "Mario\tRossi\tRossi & Figli\tmario.rossi@example.it\tMilano\r"
+                   "Anna\tBianchi\t\tanna.bianchi@example.it\tTorino\r");
+        file.close();
+    }
+    main.ImportFile = sample;
+    Dlg_Import import(main, doc.Tag_Opt);
+    show(import);
+    Dlg_AlertUpdateImportPreset updatePreset;
+    show(updatePreset);
+    Dlg_ImportProgress importing;
+    importing.ST_Message.setText(QStringLiteral("Importo destinatari dal documento \"Clienti.txt\""));
+    importing.ProgressBar1.setValue(40);
+    show(importing, false);
+    importing.close();
+    QFile::remove(sample);
     return shown;
 }
 

@@ -6,6 +6,7 @@
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
+#include "document/Dlg_Import.h"
 #include "document/Dlg_Recipients.h"
 #include "document/ListDialogs.h"
 #include "recipients/Dlg_Find.h"
@@ -13,6 +14,7 @@
 #include "ui/dialogs/AlertView.h"
 #include "ui/dialogs/ConditionalView.h"
 #include "ui/dialogs/HyperlinksView.h"
+#include "ui/dialogs/ImportView.h"
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
@@ -44,11 +46,16 @@ const Title kTitles[] = {
     {"Dlg_AlertSmall", "Quilmar Mailer"},
     {"Dlg_AlertNoListSelected", "Nessuna lista selezionata"},
     {"Dlg_AlertRecipientAlreadyExists", "Destinatario già presente"},
+    {"Dlg_AlertUpdateImportPreset", "Opzioni di importazione"},
 };
 
 DialogView *pick(DialogModel &model, QWidget *parent)
 {
     using Kind = AlertView::Kind;
+    if (auto *d = qobject_cast<Dlg_Import *>(&model))
+        return new ImportView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_ImportProgress *>(&model))
+        return new ImportProgressView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Prefs *>(&model))
         return new PrefsView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Hyperlinks *>(&model))

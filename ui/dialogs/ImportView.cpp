@@ -1,0 +1,218 @@
+#include "ui/dialogs/ImportView.h"
+
+#include "document/Dlg_Import.h"
+#include "ui/dialogs/ListTable.h"
+#include "ui/dialogs/ViewKit.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace qlm {
+
+namespace {
+
+const QString kRowMime = QStringLiteral("application/x-qlm-import-row");
+
+// The field list: the value, the tick in the second column, the
+// destination's name in bold. A row dropped on another trades its
+// destination with it; the rows themselves stay where they are.
+class FieldListModel : public ui::ListTableModel {
+public:
+    FieldListModel(Dlg_Import &dialog, QObject *parent) : ListTableModel(dialog.LB_Import, parent), m_dialog(dialog)
+    {
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || !checkIndex(index))
+            return {};
+        const int col = index.column();
+        if (col == Dlg_Import::ColImport) {
+            if (role == Qt::CheckStateRole)
+                return m_list.cellCheck(index.row()) ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::TextAlignmentRole)
+                return Qt::AlignCenter;
+            return {};
+        }
+        if (role == Qt::FontRole && col == Dlg_Import::ColName) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return ListTableModel::data(index, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = ListTableModel::flags(index);
+        if (!index.isValid())
+            return f | Qt::ItemIsDropEnabled;
+        f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+        if (index.column() == Dlg_Import::ColImport)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role == Qt::CheckStateRole && index.isValid() && index.column() == Dlg_Import::ColImport) {
+            if ((value.toInt() == Qt::Checked) != m_list.cellCheck(index.row()))
+                m_dialog.LB_Import_Toggle(index.row());
+            return true;
+        }
+        return ListTableModel::setData(index, value, role);
+    }
+
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    QStringList mimeTypes() const override { return {kRowMime}; }
+
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        if (indexes.isEmpty())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setData(kRowMime, QByteArray::number(indexes.first().row()));
+        return data;
+    }
+
+    bool dropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &parent) override
+    {
+        if (!data || !data->hasFormat(kRowMime))
+            return false;
+        const int from = data->data(kRowMime).toInt();
+        const int to = parent.isValid() ? parent.row() : row;
+        if (to < 0 || to == from)
+            return false;
+        m_dialog.LB_Import.setListIndex(from);
+        m_dialog.LB_Import_DragRow(from, to);
+        m_dialog.LB_Import.setListIndex(to);
+        return true;
+    }
+
+private:
+    Dlg_Import &m_dialog;
+};
+
+// A caption bound to its static text, naming the field beside it.
+QLabel *labelFor(StaticText &text, QWidget *field, QWidget *parent)
+{
+    QString words = text.text();
+    if (words.endsWith(QLatin1Char(':')))
+        words.chop(1);
+    auto *label = ui::bound<QLabel>(text, parent, words);
+    label->setBuddy(field);
+    field->setAccessibleName(words);
+    return label;
+}
+
+QPushButton *button(PushButton &model, QWidget *parent)
+{
+    auto *b = ui::bound<QPushButton>(model, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+ImportView::ImportView(Dlg_Import &d, QWidget *parent) : DialogView(d, parent, OwnLayout{})
+{
+    auto *column = new QVBoxLayout(this);
+
+    auto *presets = new QHBoxLayout;
+    auto *presetMenu = ui::bound<QComboBox>(d.Popup_ImportPresets, this);
+    presetMenu->setPlaceholderText(QStringLiteral("Nessuna opzione registrata scelta"));
+    presetMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto *optionsLabel = labelFor(d.ST_Options, presetMenu, this);
+    presets->addWidget(optionsLabel);
+    presets->addWidget(presetMenu, 1);
+    presets->addWidget(button(d.PB_Update, this));
+    column->addLayout(presets);
+
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    auto *navigation = new QHBoxLayout;
+    auto *back = button(d.backButton, this);
+    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    auto *step = ui::bound<QLabel>(d.CurrentStep, this, QStringLiteral("Numero della riga"));
+    step->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")));
+    step->setAlignment(Qt::AlignCenter);
+    auto *forward = button(d.forwardButton, this);
+    forward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    navigation->addWidget(back);
+    navigation->addWidget(step);
+    navigation->addWidget(forward);
+    navigation->addStretch();
+    auto *navigationBox = new QWidget(this);
+    navigationBox->setObjectName(QStringLiteral("Navigazione"));
+    navigationBox->setAccessibleName(QStringLiteral("Righe del documento"));
+    navigation->setContentsMargins(0, 0, 0, 0);
+    navigationBox->setLayout(navigation);
+    auto *recordLabel = ui::bound<QLabel>(d.ST_Record, this, QStringLiteral("Riga del documento"));
+    recordLabel->setBuddy(forward);
+    form->addRow(recordLabel, navigationBox);
+    for (auto [text, menu] : {std::pair{&d.ST_Delimiter, &d.Popup_FieldDelimiter},
+                              std::pair{&d.ST_Encoding, &d.Popup_Encoding}}) {
+        auto *combo = ui::bound<QComboBox>(*menu, this);
+        form->addRow(labelFor(*text, combo, this), combo);
+    }
+    column->addLayout(form);
+
+    auto *listRow = new QHBoxLayout;
+    auto *table = new QTableView(this);
+    ui::bindList(d.LB_Import, *table, new FieldListModel(d, table));
+    table->setAccessibleName(QStringLiteral("Campi da importare"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setDragEnabled(true);
+    table->setAcceptDrops(true);
+    table->viewport()->setAcceptDrops(true);
+    table->setDropIndicatorShown(true);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDefaultDropAction(Qt::CopyAction);
+    table->setDragDropOverwriteMode(true);
+    table->setColumnHidden(Dlg_Import::ColDestination, true);
+    // The columns share the width; the value column gives way.
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(Dlg_Import::ColValue, QHeaderView::Stretch);
+    header->setSectionResizeMode(Dlg_Import::ColImport, QHeaderView::Fixed);
+    header->resizeSection(Dlg_Import::ColImport, 60);
+    header->setSectionResizeMode(Dlg_Import::ColName, QHeaderView::Interactive);
+    header->resizeSection(Dlg_Import::ColName, 170);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    listRow->addWidget(table, 1);
+    auto *moves = new QVBoxLayout;
+    auto *up = button(d.BevelButton1, this);
+    up->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    auto *down = button(d.BevelButton3, this);
+    down->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    moves->addWidget(up);
+    moves->addWidget(down);
+    moves->addStretch();
+    listRow->addLayout(moves);
+    column->addLayout(listRow, 1);
+
+    column->addLayout(ui::footer({button(d.PB_RestoreDefaults, this)}, ui::bound<QPushButton>(d.PB_Cancel, this),
+                                 ui::bound<QPushButton>(d.PB_Import, this)));
+    resize(qMax(d.width, sizeHint().width()), qMax(d.height, sizeHint().height()));
+}
+
+ImportProgressView::ImportProgressView(Dlg_ImportProgress &d, QWidget *parent)
+    : AlertView(d, AlertView::Kind::Document, parent)
+{
+    setWindowModality(Qt::ApplicationModal);
+    connect(&d.ProgressBar1, &Control::changed, this, [] { QCoreApplication::processEvents(); });
+}
+
+} // namespace qlm
