@@ -54,7 +54,10 @@ QString ExtractMailFromText(const QString &text)
 {
     const QString clean = ZapBadChars(text);
     QString word;
-    for (qsizetype at = clean.indexOf(QLatin1Char('@')); at >= 0; at = clean.indexOf(QLatin1Char('@'), at + 1)) {
+    // The next "@" is looked for past the word just taken: the word of an
+    // "@" inside it is that same word, and a line of nothing but "@" stays
+    // linear.
+    for (qsizetype at = clean.indexOf(QLatin1Char('@')); at >= 0;) {
         const qsizetype before = clean.lastIndexOf(QLatin1Char(' '), at);
         const qsizetype after = clean.indexOf(QLatin1Char(' '), at);
         const qsizetype start = before < 0 ? 0 : before + 1;
@@ -62,6 +65,7 @@ QString ExtractMailFromText(const QString &text)
         word = trimBlanks(clean.mid(start, end - start));
         if (word.contains(QLatin1Char('.')))
             break;
+        at = clean.indexOf(QLatin1Char('@'), end);
     }
     return word;
 }
