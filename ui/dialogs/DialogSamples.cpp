@@ -9,6 +9,8 @@
 #include "document/Dlg_Mail.h"
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
+#include "document/Dlg_ImportErrors.h"
+#include "document/Dlg_ImportPlainText.h"
 #include "document/ListDialogs.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
 #include "recipients/Dlg_Find.h"
@@ -89,6 +91,16 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     doc.LB_AddrList.setCell(row, Dlg_Mail::ColCompany, QStringLiteral("Rossi & Figli"));
     Dlg_Recipients recipient(doc, row);
     show(recipient);
+
+    // The plain-text import with a pasted signature, and the report of an import.
+    Dlg_ImportPlainText plainText(doc);
+    plainText.ED_Text.setText(QStringLiteral("Cordiali saluti,\rAnna Bianchi <anna.bianchi@example.it>\r"
+                                             "Ufficio acquisti - Tel. 02 1234567\rCc: luca.neri@example.org"));
+    show(plainText);
+    Dlg_ImportErrors report(main, false);
+    report.List_AddErrors(QStringLiteral("mario.rossi@example\tDifettoso\ranna.bianchi@example.it\tDuplicato\r"
+                                         "info@@negozio.it\tDifettoso\r"));
+    show(report);
     return shown;
 }
 
