@@ -20,16 +20,20 @@ void Dlg_Mail::List_ImportErrors(const QString &errors, bool clear)
                 report = r;
     }
     const bool fresh = report == nullptr;
-    if (fresh) {
+    if (fresh)
         report = new Dlg_ImportErrors(m, m.isAEVDriven, &m);
-        connect(report, &DialogModel::closed, report, &QObject::deleteLater);
-    }
     if (clear) {
         m.presenter().beep();
         report->LB_ImportErrors.deleteAllRows();
     }
-    if (fresh)
+    if (fresh) {
         m.ShowDialog(*report, this, false);
+        // Connected after the view's own handling of the close, so the
+        // view lets go of the report before the report goes.
+        connect(report, &DialogModel::closed, report, &QObject::deleteLater);
+        if (!report->isOpen())
+            report->deleteLater();
+    }
     report->List_AddErrors(errors);
 }
 
