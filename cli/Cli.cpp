@@ -334,7 +334,8 @@ const QList<Command> &commands()
         {QStringLiteral("env"), QString(), QStringLiteral("show the version, the folders and the host name"),
          cmdEnv},
         {QStringLiteral("info"), QStringLiteral("DOC"),
-         QStringLiteral("show a document's subject, format, account host, recipients and attachments"), cmdInfo},
+         QStringLiteral("show a document's subject, format, account host, recipients (sent, not sent, failed, "
+                        "ticked) and attachments"), cmdInfo},
         {QStringLiteral("convert"), QStringLiteral("IN.qlm OUT.qlm"),
          QStringLiteral("read a document of any version and write it in the current format"), cmdConvert},
         {QStringLiteral("list"), QStringLiteral("export DOC FILE"),
