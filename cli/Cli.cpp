@@ -15,23 +15,29 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 namespace qlm::cli {
 
 namespace {
 
-void printUsage(QTextStream &out)
+void printUsage(QTextStream &out, int width)
 {
     out << "Usage: qlm [--yes] COMMAND [ARGUMENTS]\n"
            "       qlm --help | --version\n\n"
-           "Quilmar Mailer from the command line: the same documents, preferences\n"
-           "and folders as the desktop program.\n\n"
-           "Commands:\n";
+        << wrapWords(QStringLiteral("Quilmar Mailer from the command line: the same documents, preferences and "
+                                    "folders as the desktop program."),
+                     width)
+               .join(QLatin1Char('\n'))
+        << "\n\nCommands:\n";
     for (const Command &c : commands())
-        out << "  " << (c.name + QLatin1Char(' ') + c.arguments).leftJustified(23) << ' ' << c.summary << '\n';
+        out << helpEntry((c.name + QLatin1Char(' ') + c.arguments).trimmed(), c.summary, 26, width);
     out << "\nOptions:\n"
-           "  --yes          answer OK where the program would ask a question\n"
-           "  --help, -h     show this help (or a command's: qlm help COMMAND)\n"
-           "  --version      show the program's version\n";
+        << helpEntry(QStringLiteral("--yes"), QStringLiteral("answer OK where the program would ask a question"), 17,
+                     width)
+        << helpEntry(QStringLiteral("--help, -h"),
+                     QStringLiteral("show this help (or a command's: qlm help COMMAND)"), 17, width)
+        << helpEntry(QStringLiteral("--version"), QStringLiteral("show the program's version"), 17, width);
     out.flush();
 }
 
@@ -136,7 +142,22 @@ int cmdInfo(Context &ctx, const QStringList &args)
     ctx.out << "subject\t" << doc->ED_Subject.text() << '\n'
             << "format\t" << doc->PopupFormat.currentText() << '\n'
             << "account host\t" << doc->ED_SMTPHostAdress.text() << '\n'
-            << "recipients\t" << doc->LB_AddrList.rowCount() << '\n'
+            << "recipients\t" << doc->LB_AddrList.rowCount() << '\n';
+    // Where a run stands: what it has sent, what is still to go, what failed,
+    // and how many a run would take.
+    int sent = 0;
+    int failed = 0;
+    int ticked = 0;
+    const ListBox &rows = doc->LB_AddrList;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        sent += rows.cellEquals(r, Dlg_Mail::ColStatus, u"Sent") ? 1 : 0;
+        failed += rows.cellEquals(r, Dlg_Mail::ColStatus, u"Failed") ? 1 : 0;
+        ticked += rows.cellCheck(r) ? 1 : 0;
+    }
+    ctx.out << "sent\t" << sent << '\n'
+            << "not sent\t" << rows.rowCount() - sent - failed << '\n'
+            << "failed\t" << failed << '\n'
+            << "ticked\t" << ticked << '\n'
             << "attachments\t" << doc->ListAttachments.rowCount() << '\n';
     // The files a run would send, so a document from someone else can be
     // looked at before it sends anything of this computer's.
@@ -154,14 +175,7 @@ int cmdList(Context &ctx, const QStringList &args)
         ctx.err << "qlm list: export DOC FILE expected" << Qt::endl;
         return 2;
     }
-    Dlg_Mail *doc = readDocument(ctx, QStringLiteral("list"), args.at(1));
-    if (!doc)
-        return 1;
-    if (!doc->List_WriteAddressList(args.at(2), QStringConverter::Utf8, 0)) {
-        ctx.err << "qlm list: cannot write " << args.at(2) << Qt::endl;
-        return 1;
-    }
-    return 0;
+    return exportRecipients(ctx, QStringLiteral("list"), args.at(1), args.at(2));
 }
 
 int cmdConvert(Context &ctx, const QStringList &args)
@@ -320,13 +334,18 @@ const QList<Command> &commands()
         {QStringLiteral("env"), QString(), QStringLiteral("show the version, the folders and the host name"),
          cmdEnv},
         {QStringLiteral("info"), QStringLiteral("DOC"),
-         QStringLiteral("show a document's subject, format, account host, recipients and attachments"), cmdInfo},
+         QStringLiteral("show a document's subject, format, account host, recipients (sent, not sent, failed, "
+                        "ticked) and attachments"), cmdInfo},
         {QStringLiteral("convert"), QStringLiteral("IN.qlm OUT.qlm"),
          QStringLiteral("read a document of any version and write it in the current format"), cmdConvert},
         {QStringLiteral("list"), QStringLiteral("export DOC FILE"),
          QStringLiteral("write a document's recipients to FILE as a saved list (TAB-separated, a header line, "
                         "X for unticked rows), the format of the lists folder"),
          cmdList},
+        {QStringLiteral("export"), QStringLiteral("DOC FILE"),
+         QStringLiteral("write every recipient of a document to FILE as the desktop's \"Esporta Destinatari...\" "
+                        "does: the saved-list layout, UTF-8, X for unticked rows"),
+         cmdExport},
         {QStringLiteral("preview"), QStringLiteral("DOC --recipient N --eml"),
          QStringLiteral("write to standard output the message a run would send to its N-th recipient "
                         "(from 1), exactly as received: every header, part and attachment, CRLF line ends"),
@@ -367,13 +386,14 @@ namespace {
 int cmdHelp(Context &ctx, const QStringList &args)
 {
     if (args.isEmpty()) {
-        printUsage(ctx.out);
+        printUsage(ctx.out, terminalWidth(STDOUT_FILENO));
         return 0;
     }
     for (const Command &c : commands()) {
         if (c.name == args.first()) {
-            ctx.out << "Usage: qlm " << c.name << (c.arguments.isEmpty() ? "" : " ") << c.arguments << "\n  "
-                    << c.summary << Qt::endl;
+            ctx.out << "Usage: qlm " << c.name << (c.arguments.isEmpty() ? "" : " ") << c.arguments << '\n'
+                    << "  " << wrapWords(c.summary, terminalWidth(STDOUT_FILENO) - 2).join(QStringLiteral("\n  "))
+                    << Qt::endl;
             return 0;
         }
     }
@@ -389,7 +409,7 @@ int run(const QStringList &argsIn, QTextStream &out, QTextStream &err)
     while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
-            printUsage(out);
+            printUsage(out, terminalWidth(STDOUT_FILENO));
             return 0;
         }
         if (opt == QLatin1String("--version")) {
@@ -405,7 +425,7 @@ int run(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         return 2;
     }
     if (args.isEmpty()) {
-        printUsage(err);
+        printUsage(err, terminalWidth(STDERR_FILENO));
         return 2;
     }
     const QString name = args.takeFirst();

@@ -806,11 +806,42 @@ public:
     // A file import that has run this long shows a progress window with a
     // cancel button.
     int Import_ProgressAfterMs = 600;
+    // ---- Free text, vCards, the import-error report and export (defined in recipients/) ----
+    // Free text (the clipboard, dropped text): a line with a TAB is a record
+    // (first name, surname, company, address, optional fields 1 to 20), a
+    // line with "@" and no TAB gives one recipient per address, named by the
+    // text around it (Prefs_ExtractRecipientName). Returns the error text.
+    QString List_ImportAddressFromText(const QString &text);
+    // Dlg_ImportPlainText, modal over this window.
+    void List_ImportPlainText();
+    // Every address of a text, with no names: the plain-text dialog's
+    // import. Refused addresses are not reported. counted(j) is told the
+    // number of every 25th address looked at. Returns the rows added.
+    int List_ImportPlainAddresses(const QString &text, const std::function<void(int)> &counted = {});
+    // The clipboard's text as free text, its errors reported (Paste Special).
+    void EditPasteSpecial();
+    // A vCard file read and imported; the error text. A file that cannot be
+    // read imports nothing and says so in the status line.
+    QString List_ReadVCFFile(const QString &file);
+    // The same, then the error report.
+    void List_ImportVCFFile(const QString &file);
+    // One row per e-mail address of every card, named by the card; file is
+    // the file the text came from, for the status line ("" for none).
+    QString List_ImportVCFData(const QString &text, const QString &file);
+    // Shows an import's error text in a report window (Dlg_ImportErrors),
+    // when the preferences ask for reports and there is something to show.
+    // Scripted imports share one window; clear empties it first.
+    void List_ImportErrors(const QString &errors, bool clear);
+    // Every row to a text file the user names, in the saved-list layout.
+    void List_ExportRecipients();
+    // Installs the drop importers above (List_DropImporters), with or
+    // without a window.
     struct ImportHandlers {
         explicit ImportHandlers(Dlg_Mail &doc);
     };
     ImportHandlers importHandlers{*this};
     // ---- end of import of recipients from delimited text files ----
+    // ---- end of free text, vCards, the import-error report and export ----
 
 signals:
     // The window should come to the front (a Window-menu choice).

@@ -40,7 +40,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Menu, "FileMenuImportRecipients", "Importa Destinatari...", "", false},
     {Entry::Item, "FileMenuImportTextFile", "Da un archivio di testo...", "", false},
     {Entry::Item, "FileMenuImportClipboard", "Da Appunti", "", false},
-    {Entry::Item, "FileMenuImportPlainText", "Da testo...", "", true},
+    {Entry::Item, "FileMenuImportPlainText", "Da testo...", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "FileMenuImportAddressBook", "Da Rubrica Indirizzi...", "", true},
     {Entry::Item, "FileMenuImportAppleMail", "Da Apple Mail...", "", true},
@@ -49,7 +49,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "FileMenuImportmySQL", "Da Database remoti...", "", true},
     {Entry::End, "", "", "", false},
-    {Entry::Item, "FileMenuExportRecipients", "Esporta Destinatari...", "", true},
+    {Entry::Item, "FileMenuExportRecipients", "Esporta Destinatari...", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "FilePageSetup", "Formato di Stampa...", "", false},
     {Entry::Item, "FilePrint", "Stampa...", "Ctrl+P", true},
@@ -63,7 +63,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "EditCut", "Taglia", "Ctrl+X", false},
     {Entry::Item, "EditCopy", "Copia", "Ctrl+C", false},
     {Entry::Item, "EditPaste", "Incolla", "Ctrl+V", false},
-    {Entry::Item, "EditPasteSpecial", "Incolla Speciale...", "Ctrl+Alt+V", true},
+    {Entry::Item, "EditPasteSpecial", "Incolla Speciale...", "Ctrl+Alt+V", false},
     {Entry::Item, "EditClear", "Cancella", "", false},
     {Entry::Item, "EditSelectAll", "Seleziona Tutto", "Ctrl+A", false},
     {Entry::Separator, "", "", "", false},
@@ -476,6 +476,10 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         _MailMenuPartialSending_Action();
     } else if (command.startsWith(QLatin1String("FileMenuImport"))) {
         Interface_ImportMenuHandler(Menus.command(command).caption);
+    } else if (command == QLatin1String("EditPasteSpecial")) {
+        EditPasteSpecial();
+    } else if (command == QLatin1String("FileMenuExportRecipients")) {
+        List_ExportRecipients();
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

@@ -251,7 +251,7 @@ void Dlg_Mail::Interface_ImportMenuHandler(const QString &itemText)
                 in.showErrors(errors);
         }
     } else if (itemText == QLatin1String("Da testo...")) {
-        // TODO(merge): List_ImportPlainText();
+        List_ImportPlainText();
     }
     // The address book, the other mail programs and the databases come later.
 }

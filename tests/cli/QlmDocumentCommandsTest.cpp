@@ -26,7 +26,8 @@ TEST(QlmDocumentCommands, InfoShowsTheDocumentAtAGlance)
     const QlmRun r = qlmIn(home, {"info", doc});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.text(), QString::fromUtf8("subject\tCaffè in offerta\nformat\tSolo HTML\naccount host\tsmtp.example.org\n"
-                                       "recipients\t2\nattachments\t0\n"));
+                                       "recipients\t2\nsent\t0\nnot sent\t2\nfailed\t0\nticked\t1\n"
+                                       "attachments\t0\n"));
 
     EXPECT_EQ(qlmIn(home, {"info"}).status, 2);
     const QlmRun missing = qlmIn(home, {"info", home.path() + "/nessuno.qlm"});

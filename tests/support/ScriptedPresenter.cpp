@@ -33,8 +33,10 @@ QString ScriptedPresenter::chooseOpenFile(const QString &, const QStringList &, 
     return openFileAnswers.isEmpty() ? QString() : openFileAnswers.dequeue();
 }
 
-QString ScriptedPresenter::chooseSaveFile(const QString &, const QString &, const QStringList &, const QString &)
+QString ScriptedPresenter::chooseSaveFile(const QString &, const QString &suggestedName, const QStringList &,
+                                          const QString &)
 {
+    proposedSaveNames.append(suggestedName);
     return saveFileAnswers.isEmpty() ? QString() : saveFileAnswers.dequeue();
 }
 

@@ -33,6 +33,8 @@ public:
     QList<Sound> sounds;
     QStringList openedUrls;
     QStringList openedFiles;
+    // The names the save dialogs proposed, in order.
+    QStringList proposedSaveNames;
     int refreshes = 0;
     bool attentionRequested = false;
 

@@ -5,6 +5,8 @@
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
+#include "document/Dlg_ImportErrors.h"
+#include "document/Dlg_ImportPlainText.h"
 #include "recipients/Dlg_Find.h"
 #include "support/MainFixture.h"
 #include "ui/DialogView.h"
@@ -45,6 +47,8 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         {[&] { return std::make_unique<Dlg_SavePreset>(*main); }, "qlm::NameView", -1},
         {[&] { return std::make_unique<Dlg_Find>(main->Find_String); }, "qlm::NameView", -1},
         {[&] { return std::make_unique<Dlg_Recipients>(*doc, 0); }, "qlm::RecipientView", -1},
+        {[&] { return std::make_unique<Dlg_ImportPlainText>(*doc); }, "qlm::ImportPlainTextView", -1},
+        {[&] { return std::make_unique<Dlg_ImportErrors>(*main, false); }, "qlm::ImportErrorsView", -1},
         {[&] { return std::make_unique<Dlg_AlertDeleteAccount>(*main); }, "qlm::AlertView",
          int(AlertView::Kind::Question)},
         {[&] { return std::make_unique<Dlg_AlertDeletePresets>(*main); }, "qlm::AlertView",
@@ -95,6 +99,7 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertUnsentMessages"),
         QStringLiteral("Dlg_Import"),         QStringLiteral("Dlg_AlertUpdateImportPreset"),
         QStringLiteral("Dlg_ImportProgress"),
+        QStringLiteral("Dlg_ImportPlainText"), QStringLiteral("Dlg_ImportErrors"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

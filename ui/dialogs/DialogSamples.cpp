@@ -10,6 +10,8 @@
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Import.h"
 #include "document/Dlg_Recipients.h"
+#include "document/Dlg_ImportErrors.h"
+#include "document/Dlg_ImportPlainText.h"
 #include "document/ListDialogs.h"
 #include "document/Dlg_AlertUnsentMessages.h"
 #include "document/ScheduleDialogs.h"
@@ -142,6 +144,15 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     show(importing, false);
     importing.close();
     QFile::remove(sample);
+    // The plain-text import with a pasted signature, and the report of an import.
+    Dlg_ImportPlainText plainText(doc);
+    plainText.ED_Text.setText(QStringLiteral("Cordiali saluti,\rAnna Bianchi <anna.bianchi@example.it>\r"
+                                             "Ufficio acquisti - Tel. 02 1234567\rCc: luca.neri@example.org"));
+    show(plainText);
+    Dlg_ImportErrors report(main, false);
+    report.List_AddErrors(QStringLiteral("mario.rossi@example\tDifettoso\ranna.bianchi@example.it\tDuplicato\r"
+                                         "info@@negozio.it\tDifettoso\r"));
+    show(report);
     return shown;
 }
 

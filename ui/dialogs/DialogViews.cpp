@@ -8,6 +8,8 @@
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Import.h"
 #include "document/Dlg_Recipients.h"
+#include "document/Dlg_ImportErrors.h"
+#include "document/Dlg_ImportPlainText.h"
 #include "document/ListDialogs.h"
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
@@ -15,6 +17,8 @@
 #include "ui/dialogs/ConditionalView.h"
 #include "ui/dialogs/HyperlinksView.h"
 #include "ui/dialogs/ImportView.h"
+#include "ui/dialogs/ImportErrorsView.h"
+#include "ui/dialogs/ImportPlainTextView.h"
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
@@ -70,6 +74,10 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new RecipientView(*d, parent);
     if (auto *d = qobject_cast<Dlg_SpamReport *>(&model))
         return new SpamReportView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_ImportPlainText *>(&model))
+        return new ImportPlainTextView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_ImportErrors *>(&model))
+        return new ImportErrorsView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
         auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
         // The last text, ready to be typed over.

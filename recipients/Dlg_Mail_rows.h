@@ -1,0 +1,80 @@
+#pragma once
+
+// The rows an import adds to a document, gathered and appended in batches
+// (one pair of insert signals a batch, not one a row), with the counters
+// under the list kept from running totals instead of a walk over the rows.
+#include "document/Dlg_Mail.h"
+#include "platform/NumberFormat.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <array>
+
+namespace qlm {
+
+class ImportRows {
+public:
+    explicit ImportRows(Dlg_Mail &doc) : m_doc(doc), m_before(doc.Recipient_Count()) {}
+    ~ImportRows() { flush(); }
+    ImportRows(const ImportRows &) = delete;
+    ImportRows &operator=(const ImportRows &) = delete;
+
+    // A ticked recipient row with the picture IconRecipient.
+    void add(const QString &firstName, const QString &surname, const QString &address, const QString &company,
+             const QStringList &optional = {})
+    {
+        std::array<QByteArray, Dlg_Mail::ColDetail + 1> bytes;
+        bytes[Dlg_Mail::ColFirstName] = firstName.toUtf8();
+        bytes[Dlg_Mail::ColSurname] = surname.toUtf8();
+        bytes[Dlg_Mail::ColEmail] = address.toUtf8();
+        bytes[Dlg_Mail::ColCompany] = company.toUtf8();
+        for (int k = 0; k < 20 && k < optional.size(); ++k)
+            bytes[size_t(Dlg_Mail::ColOpt1 + k)] = optional.at(k).toUtf8();
+        std::array<QByteArrayView, Dlg_Mail::ColDetail + 1> cells;
+        for (size_t c = 0; c < bytes.size(); ++c)
+            cells[c] = bytes[c];
+        m_batch.add(cells.data(), int(cells.size()), {true, true, Dlg_Mail::IconRecipient});
+        ++m_added;
+        ++m_doc.gCheckedRecipients;
+        if (m_batch.size() >= 4096)
+            flush();
+    }
+
+    int added() const { return m_added; }
+
+    void flush()
+    {
+        if (!m_batch.isEmpty())
+            m_doc.LB_AddrList.appendRows(m_batch);
+    }
+
+    // ST_UserCount and ST_UserSelected as List_UpdateCounters writes them.
+    void showCounters()
+    {
+        const int rows = m_before + m_added;
+        m_doc.ST_UserCount.setText(rows == 0 ? QStringLiteral("Lista vuota")
+                                             : QStringLiteral("%1 utenti nella Lista").arg(NumberFormat::grouped(rows)));
+        m_doc.ST_UserSelected.setText(NumberFormat::grouped(m_doc.gCheckedRecipients) +
+                                      QStringLiteral(" destinatari selezionati"));
+    }
+
+    // What every import does once it has added rows: the document and,
+    // with a saved list current, that list have changes to save.
+    void markChanged()
+    {
+        if (m_added == 0)
+            return;
+        m_doc.DocHasChanged = true;
+        if (!m_doc.CurrentAddressList.isEmpty())
+            m_doc.Push_UpdateAddrList.setEnabled(true);
+    }
+
+private:
+    Dlg_Mail &m_doc;
+    int m_before;
+    int m_added = 0;
+    ListBox::RowBatch m_batch;
+};
+
+} // namespace qlm
