@@ -806,6 +806,12 @@ public:
     // A file import that has run this long shows a progress window with a
     // cancel button.
     int Import_ProgressAfterMs = 600;
+    // Installs the delimited-file drop importer and the toolbar menu's action.
+    struct ImportHandlers {
+        explicit ImportHandlers(Dlg_Mail &doc);
+    };
+    ImportHandlers importHandlers{*this};
+    // ---- end of import of recipients from delimited text files ----
     // ---- Free text, vCards, the import-error report and export (defined in recipients/) ----
     // Free text (the clipboard, dropped text): a line with a TAB is a record
     // (first name, surname, company, address, optional fields 1 to 20), a
@@ -836,11 +842,10 @@ public:
     void List_ExportRecipients();
     // Installs the drop importers above (List_DropImporters), with or
     // without a window.
-    struct ImportHandlers {
-        explicit ImportHandlers(Dlg_Mail &doc);
+    struct TextImportHandlers {
+        explicit TextImportHandlers(Dlg_Mail &doc);
     };
-    ImportHandlers importHandlers{*this};
-    // ---- end of import of recipients from delimited text files ----
+    TextImportHandlers textImportHandlers{*this};
     // ---- end of free text, vCards, the import-error report and export ----
 
 signals:

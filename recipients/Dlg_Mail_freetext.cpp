@@ -23,7 +23,7 @@ bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 
 } // namespace
 
-Dlg_Mail::ImportHandlers::ImportHandlers(Dlg_Mail &doc)
+Dlg_Mail::TextImportHandlers::TextImportHandlers(Dlg_Mail &doc)
 {
     DropImporters &in = doc.List_DropImporters;
     in.vCardFile = [&doc](const QString &file) { return doc.List_ReadVCFFile(file); };
