@@ -58,6 +58,7 @@ Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file
 
 int cmdSend(Context &ctx, const QStringList &args);
 Dlg_Mail *readDocumentForSend(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("send"), file); }
+Dlg_Mail *readDocumentForPreview(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("preview"), file); }
 
 namespace {
 // The reader takes any file and keeps what it understands, so a file that is
@@ -230,6 +231,8 @@ QByteArray receivedMessage(const QByteArray &sent)
 
 int cmdPreview(Context &ctx, const QStringList &args)
 {
+    if (!args.contains(QLatin1String("--eml")))
+        return cmdPreviewPage(ctx, args);
     QString file;
     int number = 0;
     bool eml = false;
@@ -323,9 +326,11 @@ const QList<Command> &commands()
          QStringLiteral("write a document's recipients to FILE as a saved list (TAB-separated, a header line, "
                         "X for unticked rows), the format of the lists folder"),
          cmdList},
-        {QStringLiteral("preview"), QStringLiteral("DOC --recipient N --eml"),
+        {QStringLiteral("preview"), QStringLiteral("DOC --recipient N [--eml | --html FILE]"),
          QStringLiteral("write to standard output the message a run would send to its N-th recipient "
-                        "(from 1), exactly as received: every header, part and attachment, CRLF line ends"),
+                        "(from 1), exactly as received: every header, part and attachment, CRLF line ends"
+                        "; without --eml the preview page's text for its N-th recipient (ticked rows with an "
+                        "address, sent ones too); --html FILE: the page the browser preview shows, into FILE"),
          cmdPreview},
         {QStringLiteral("send"), QStringLiteral("DOC [--test] [--yes] [--password-file FILE] [--json]"),
          QStringLiteral("deliver a document for real: progress on the terminal, the report on standard output, "

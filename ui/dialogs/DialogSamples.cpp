@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
+#include "content/Dlg_RenameTags.h"
 #include "document/Dlg_Mail.h"
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
@@ -89,6 +90,8 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     doc.LB_AddrList.setCell(row, Dlg_Mail::ColCompany, QStringLiteral("Rossi & Figli"));
     Dlg_Recipients recipient(doc, row);
     show(recipient);
+    Dlg_RenameTags renameTags(doc);
+    show(renameTags);
     return shown;
 }
 

@@ -16,6 +16,8 @@
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
+#include "ui/dialogs/RenameTagsView.h"
+#include "content/Dlg_RenameTags.h"
 #include "ui/dialogs/SaveListView.h"
 
 #include <QLineEdit>
@@ -56,6 +58,8 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new AlertView(model, Kind::Question, parent);
     if (auto *d = qobject_cast<Dlg_Recipients *>(&model))
         return new RecipientView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_RenameTags *>(&model))
+        return new RenameTagsView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
         auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
         // The last text, ready to be typed over.
