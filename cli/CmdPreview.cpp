@@ -46,7 +46,7 @@ int cmdPreviewPage(Context &ctx, const QStringList &args)
     // The recipients the page steps through: ticked rows with an address,
     // those sent already too.
     doc->PreviewMail();
-    const int count = int(doc->SMTP_Rcpt.value(0).size());
+    const int count = int(doc->Preview_Rows.size());
     if (number > qMax(1, count)) {
         ctx.err << "qlm preview: no recipient " << number << ": the preview steps through " << count << Qt::endl;
         return 1;

@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -62,6 +63,23 @@ QString afterStartTag(const QString &html, const QString &start)
     if (second >= 0)
         after.truncate(second);
     return after;
+}
+
+// The recipient lines a merge is given and the position (from 1) of the
+// one it is for: a connection's own lines, or for the page (connection 0)
+// just the line of the recipient shown.
+struct Recipients {
+    QStringList lines;
+    int at = 0;
+};
+Recipients recipientsFor(const Dlg_Mail &d, int connection, int pointer)
+{
+    if (connection != 0)
+        return {d.SMTP_Rcpt.value(connection), pointer - 1};
+    if (d.Preview_Rows.isEmpty())
+        return {};
+    const int row = d.Preview_Rows.value(pointer - 2, -1);
+    return {{row < 0 ? QString() : d.Mail_RecipientLine(row)}, 1};
 }
 
 bool ownerOnly(const QString &path, bool folder)
@@ -139,23 +157,18 @@ void Dlg_Mail::PreviewMail()
 
         // Every recipient a run could send to, those sent already too. The
         // statuses of the list stay as they are: looking is no new run.
-        const QList<int> rows = Mail_RunRecipientRows(true);
-        if (SMTP_Rcpt.isEmpty())
-            SMTP_Rcpt.resize(1);
-        QStringList &lines = SMTP_Rcpt[0];
-        lines.clear();
-        lines.reserve(rows.size());
-        for (const int r : rows)
-            lines.append(Mail_RecipientLine(r));
+        Preview_Rows = Mail_RunRecipientRows(true);
 
         // The selected recipient, when it is one the page steps through.
         const int selected = LB_AddrList.listIndex();
-        const qsizetype at = selected < 0 ? -1 : rows.indexOf(selected);
-        SMTP_RcptPointer = at < 0 ? 2 : int(at) + 2;
+        const auto at = selected < 0 ? Preview_Rows.cend()
+                                     : std::lower_bound(Preview_Rows.cbegin(), Preview_Rows.cend(), selected);
+        const bool shown = at != Preview_Rows.cend() && *at == selected;
+        SMTP_RcptPointer = shown ? int(at - Preview_Rows.cbegin()) + 2 : 2;
 
         CurrentStep.setText(QString::number(SMTP_RcptPointer - 1));
         backButton.setEnabled(SMTP_RcptPointer > 2);
-        forwardButton.setEnabled(SMTP_RcptPointer < lines.size() + 1);
+        forwardButton.setEnabled(SMTP_RcptPointer < Preview_Rows.size() + 1);
         Preview_ShowTextVersion(0, SMTP_RcptPointer);
 
         for (Control *c : std::initializer_list<Control *>{&backButton, &forwardButton, &CurrentStep})
@@ -180,7 +193,7 @@ void Dlg_Mail::backButton_Action()
 
 void Dlg_Mail::forwardButton_Action()
 {
-    const int end = int(SMTP_Rcpt.value(0).size()) + 1;
+    const int end = int(Preview_Rows.size()) + 1;
     if (SMTP_RcptPointer >= end)
         return;
     ++SMTP_RcptPointer;
@@ -209,8 +222,9 @@ void Dlg_Mail::Preview_ShowTextVersion(int connection, int pointer)
         using TextPreview::Ink;
         namespace CS = ConditionalStatements_v3;
 
-        const QStringList lines = SMTP_Rcpt.value(connection);
-        const auto merged = [&](const QString &t) { return Mail_ProcessTags(t, lines, pointer - 1); };
+        const Recipients recipients = recipientsFor(*this, connection, pointer);
+        const QStringList &lines = recipients.lines;
+        const auto merged = [&](const QString &t) { return Mail_ProcessTags(t, lines, recipients.at); };
         const auto selected = [](const QString &t) { return CS::SelectText(t); };
         const auto hyperlinked = [this](const QString &t) { return m_main.HyperlinkTagsMerge(t, false); };
 
@@ -257,7 +271,7 @@ void Dlg_Mail::Preview_ShowTextVersion(int connection, int pointer)
             message = gap + selected(merged(b)) + QString(3, CR) + signature;
             subject = selected(merged(ED_Subject.text()));
             if (SMTP_Custom) {
-                const QString line = lines.value(pointer - 2);
+                const QString line = lines.value(recipients.at - 1);
                 const auto part = [&line](int n) {
                     return Mail_RecipientField(line, n).replace(QLatin1Char(','), QLatin1Char(' ')).trimmed();
                 };
@@ -392,8 +406,9 @@ void Dlg_Mail::CM_PreviewInBrowser_Action(const QVariant &code)
 
 QString Dlg_Mail::Preview_BrowserHTML()
 {
-    const QStringList lines = SMTP_Rcpt.value(0);
-    const auto merged = [&](const QString &t) { return Mail_ProcessTags(t, lines, SMTP_RcptPointer - 1); };
+    const Recipients recipients = recipientsFor(*this, 0, SMTP_RcptPointer);
+    const QStringList &lines = recipients.lines;
+    const auto merged = [&](const QString &t) { return Mail_ProcessTags(t, lines, recipients.at); };
     const QString body = ED_Body.text();
     QString html;
     if (qMax(0, PopupFormat.listIndex()) == FormatStyled) {

@@ -749,7 +749,10 @@ public:
     PushButton PreviewBrowserButton{QStringLiteral("PreviewBrowserButton"), QStringLiteral("Apri nel browser"), this};
     // The browser menu; an item's tag is its browser code (0 the default browser).
     Menu CM_PreviewInBrowser{QStringLiteral("CM_PreviewInBrowser"), this};
-    // The recipient shown is line SMTP_RcptPointer - 1 (from 1) of SMTP_Rcpt(0).
+    // The list rows the page steps through, in list order; the recipient
+    // shown is the one at SMTP_RcptPointer - 1 (from 1). Only its recipient
+    // line is made, so a list of a million rows previews at once.
+    QList<int> Preview_Rows;
     int SMTP_RcptPointer = 2;
     bool isPreview_ShowTextVersionRunning = false;
     // The address under the mouse in the preview, selected while it is there.
@@ -761,7 +764,8 @@ public:
     void PreviewMail();
     void backButton_Action();
     void forwardButton_Action();
-    // Draws the copy for line pointer - 1 (from 1) of SMTP_Rcpt(connection).
+    // Draws the copy for line pointer - 1 (from 1) of SMTP_Rcpt(connection);
+    // connection 0 is the page's own recipients (Preview_Rows).
     void Preview_ShowTextVersion(int connection, int pointer);
     // The word around a position of the text; sets URL_StartPos and URL_Length.
     QString Preview_GetURL(const QString &text, int position);

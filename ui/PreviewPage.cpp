@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -137,6 +138,9 @@ QWidget *buildPreviewPage(Dlg_Mail &d, QWidget *parent)
     auto *preview = new QTextEdit(page);
     bindStyled(d.ED_preview, *preview);
     preview->setAccessibleName(QStringLiteral("Anteprima"));
+    // Labels are padded with blanks and lines counted in characters: a
+    // fixed-pitch font shows them as meant, until the preferences name one.
+    preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     new AddressWatcher(d, *preview);
     column->addWidget(preview, 1);
     return page;
