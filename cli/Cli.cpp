@@ -68,6 +68,7 @@ Dlg_Mail *readDocumentFor(Context &ctx, const QString &command, const QString &f
 {
     return readDocument(ctx, command, file);
 }
+Dlg_Mail *readDocumentForPreview(Context &ctx, const QString &file) { return readDocument(ctx, QStringLiteral("preview"), file); }
 
 namespace {
 // The reader takes any file and keeps what it understands, so a file that is
@@ -248,6 +249,8 @@ QByteArray receivedMessage(const QByteArray &sent)
 
 int cmdPreview(Context &ctx, const QStringList &args)
 {
+    if (!args.contains(QLatin1String("--eml")))
+        return cmdPreviewPage(ctx, args);
     QString file;
     int number = 0;
     bool eml = false;
@@ -346,9 +349,11 @@ const QList<Command> &commands()
          QStringLiteral("write every recipient of a document to FILE as the desktop's \"Esporta Destinatari...\" "
                         "does: the saved-list layout, UTF-8, X for unticked rows"),
          cmdExport},
-        {QStringLiteral("preview"), QStringLiteral("DOC --recipient N --eml"),
+        {QStringLiteral("preview"), QStringLiteral("DOC --recipient N [--eml | --html FILE]"),
          QStringLiteral("write to standard output the message a run would send to its N-th recipient "
-                        "(from 1), exactly as received: every header, part and attachment, CRLF line ends"),
+                        "(from 1), exactly as received: every header, part and attachment, CRLF line ends"
+                        "; without --eml the preview page's text for its N-th recipient (ticked rows with an "
+                        "address, sent ones too); --html FILE: the page the browser preview shows, into FILE"),
          cmdPreview},
         {QStringLiteral("send"), QStringLiteral("DOC [--test] [--yes] [--password-file FILE] [--json] "
                                                 "[--at \"YYYY-MM-DD HH:MM\"] [--resume-after TEXT]"),

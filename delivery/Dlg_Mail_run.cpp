@@ -58,6 +58,7 @@ void Dlg_Mail::setUpDelivery()
     InterfaceHandler = new DocumentInterfaceHandler(this, this);
     // Queued: a connection reports its end from inside its own event handler.
     connect(InterfaceHandler, &DocumentInterfaceHandler::finishRequested, this, &Dlg_Mail::Mail_Finish, Qt::QueuedConnection);
+    connect(InterfaceHandler, &DocumentInterfaceHandler::previewRequested, this, &Dlg_Mail::Preview_ShowTextVersion);
     Booster.setPeriod(1000);
     connect(&PushSendCancel, &PushButton::action, this, [this] {
         if (PushSendCancel.caption() == QLatin1String("Annulla"))
@@ -281,7 +282,13 @@ void Dlg_Mail::Mail_Prepare()
     Mail_PrepareWorkingCopies();
     if (qMax(0, PopupFormat.listIndex()) != FormatWebPage)
         return;
+    // The run's page is the run's: no browser preview waits for it.
+    Preview_FetchPending = false;
+    Mail_FetchPage();
+}
 
+void Dlg_Mail::Mail_FetchPage()
+{
     const QString address = MailRules::webAddress(ED_Body.text()).trimmed();
     delete m_pageFetch;
     auto *manager = new QNetworkAccessManager(this);
@@ -328,7 +335,8 @@ void Dlg_Mail::Mail_PageFetched(int httpStatus, const QString &reason, const QBy
                                 const QByteArray &contentType, int networkError, const QString &networkErrorText)
 {
     Q_UNUSED(reason);
-    if (!m_running)
+    // A page for the browser preview arrives while no run goes.
+    if (!m_running && !Preview_FetchPending)
         return;
     QString body = ED_Body.text();
     const qsizetype marker = body.indexOf(QLatin1String("<-- START -->"));
@@ -341,7 +349,10 @@ void Dlg_Mail::Mail_PageFetched(int httpStatus, const QString &reason, const QBy
             ErrorsHandler::HTTP_Error(networkError).isEmpty() ? networkErrorText : ErrorsHandler::HTTP_Error(networkError));
         Interface_ShowStatusMessage(QStringLiteral("Errore ") + tail, StatusAlert, false);
         Log_Connection(QStringLiteral(" ~ Status: Server Error ") + tail + QLatin1Char('\r'), 0);
-        Mail_Error();
+        if (m_running)
+            Mail_Error();
+        else
+            Preview_PageArrived(false);
         return;
     }
     if (httpStatus >= 400) {
@@ -349,7 +360,10 @@ void Dlg_Mail::Mail_PageFetched(int httpStatus, const QString &reason, const QBy
             QStringLiteral("#%1: %2 (%3)").arg(httpStatus).arg(ErrorsHandler::HTTP_Error(httpStatus), address);
         Interface_ShowStatusMessage(QStringLiteral("Errore ") + tail, StatusAlert, false);
         Log_Connection(QStringLiteral(" ~ Status: HTTP Error ") + tail + QLatin1Char('\r'), 0);
-        Mail_Error();
+        if (m_running)
+            Mail_Error();
+        else
+            Preview_PageArrived(false);
         return;
     }
 
@@ -378,6 +392,8 @@ void Dlg_Mail::Mail_PageFetched(int httpStatus, const QString &reason, const QBy
     }
     if (PushSendCancel.caption() == QLatin1String("Annulla"))
         Server_Connect();
+    else
+        Preview_PageArrived(true);
 }
 
 // ---------------------------------------------------------------------------

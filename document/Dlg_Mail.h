@@ -847,6 +847,93 @@ public:
     };
     TextImportHandlers textImportHandlers{*this};
     // ---- end of free text, vCards, the import-error report and export ----
+    // ---- Text commands, the preview page and tag renaming (defined in content/) ----
+    // The format commands on the body's selection, or on the whole body when
+    // nothing is selected. In the styled format left, centre and right set
+    // the paragraphs' alignment; otherwise they rewrap the text at 72
+    // columns (and centre or right-align it), as justify does in every format.
+    void Text_JustifySelectedTextLeft();
+    void Text_JustifySelectedTextCenter();
+    void Text_JustifySelectedTextRight();
+    void Text_JustifySelectedText();
+    // The body loses its styles (the undo step keeps them) and the styled
+    // format becomes plain text.
+    void Text_MakePlainText();
+
+    // The preview page: the text preview, its recipient buttons and the
+    // browser menu.
+    StyledTextField ED_preview{QStringLiteral("ED_preview"), this};
+    CheckBox CB_72Chars{QStringLiteral("CB_72Chars"), QStringLiteral("Linee con 72 caratteri"), this};
+    PushButton backButton{QStringLiteral("backButton"), QStringLiteral("Precedente"), this};
+    PushButton forwardButton{QStringLiteral("forwardButton"), QStringLiteral("Successivo"), this};
+    PushButton PreviewBrowserButton{QStringLiteral("PreviewBrowserButton"), QStringLiteral("Apri nel browser"), this};
+    // The browser menu; an item's tag is its browser code (0 the default browser).
+    Menu CM_PreviewInBrowser{QStringLiteral("CM_PreviewInBrowser"), this};
+    // The list rows the page steps through, in list order; the recipient
+    // shown is the one at SMTP_RcptPointer - 1 (from 1). Only its recipient
+    // line is made, so a list of a million rows previews at once.
+    QList<int> Preview_Rows;
+    int SMTP_RcptPointer = 2;
+    bool isPreview_ShowTextVersionRunning = false;
+    // The address under the mouse in the preview, selected while it is there.
+    int URL_StartPos = 0;
+    int URL_Length = 0;
+    bool URL_wasValid = false;
+
+    // Prepares the page for the recipient selected in the list and draws it.
+    void PreviewMail();
+    void backButton_Action();
+    void forwardButton_Action();
+    // Draws the copy for line pointer - 1 (from 1) of SMTP_Rcpt(connection);
+    // connection 0 is the page's own recipients (Preview_Rows).
+    void Preview_ShowTextVersion(int connection, int pointer);
+    // The word around a position of the text; sets URL_StartPos and URL_Length.
+    QString Preview_GetURL(const QString &text, int position);
+    static bool Preview_isValidURL(const QString &address);
+    // The mouse over a character of ED_preview (-1 for none). A press on an
+    // address opens it and is taken (true).
+    void ED_preview_MouseMove(int position);
+    bool ED_preview_MouseDown(int position);
+    // An entry of the browser menu: the HTML of the recipient shown goes to
+    // the browser; a web page is fetched first.
+    void CM_PreviewInBrowser_Action(const QVariant &code);
+    // The HTML the browser is shown, for the formats that have it in the
+    // document (1, 2 and 4): merged for the recipient shown, statements selected.
+    QString Preview_BrowserHTML();
+    // What the file for the browser holds: hyperlinks merged, in the
+    // document's character set (a web page in its own).
+    QByteArray Preview_BrowserContent(const QString &html) const;
+    // Writes the HTML into a private folder of the program and opens it;
+    // returns the file, empty when it could not be written.
+    QString PreviewInBrowser(const QString &html, int code);
+    // Set: the browser preview is written to this file and not opened.
+    QString Preview_OutputFile;
+    // A browser preview is written (the file, empty when it failed).
+    Q_SIGNAL void previewInBrowserDone(const QString &file);
+    // The fetch of a web page's body, for a run or for the browser preview
+    // (defined in delivery/).
+    void Mail_FetchPage();
+    // The fetch for the browser preview has ended (the page is in msgBody).
+    void Preview_PageArrived(bool ok);
+    int Preview_BrowserCode = 0;
+    bool Preview_FetchPending = false;
+    // The private folder of the browser previews, removed with the window.
+    struct PreviewFolder {
+        QString path;
+        ~PreviewFolder();
+    } Preview_Folder;
+
+    // "Rinomina Tag...": the dialog, the rewriting of the tags and the
+    // places that show the field names.
+    void _EditRenameTags_Action();
+    void Interface_UpdateTags(bool rename);
+    void Interface_RenameTagsInDoc();
+
+    struct PreviewHandlers {
+        explicit PreviewHandlers(Dlg_Mail &doc);
+    };
+    PreviewHandlers previewHandlers{*this};
+    // ---- end of text commands, the preview page and tag renaming ----
 
 signals:
     // The window should come to the front (a Window-menu choice).

@@ -73,7 +73,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Menu, "EditMenuTags", "Inserisci tag", "", false},
     {Entry::Items, "TagItems", "", "", false},
     {Entry::End, "", "", "", false},
-    {Entry::Item, "EditRenameTags", "Rinomina Tag...", "", true},
+    {Entry::Item, "EditRenameTags", "Rinomina Tag...", "", false},
     {Entry::Menu, "EditInsertHyperLink", "Inserisci collegamento", "", false},
     {Entry::Items, "InsertHyperLinkMenu", "", "", false},
     {Entry::End, "", "", "", false},
@@ -103,7 +103,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Check, "StyleItalicMenu", "Corsivo", "Ctrl+I", false},
     {Entry::Check, "StyleUnderlineMenu", "Sottolinea", "Ctrl+U", false},
     {Entry::End, "", "", "", false},
-    {Entry::Item, "FormatMenuMakePlainText", "Converti in formato Testo", "Ctrl+Shift+T", true},
+    {Entry::Item, "FormatMenuMakePlainText", "Converti in formato Testo", "Ctrl+Shift+T", false},
     {Entry::End, "", "", "", false},
 
     {Entry::Menu, "ListMenu", "&Lista", "", false},
@@ -212,14 +212,15 @@ void Dlg_Mail::setUpMenus()
         const QString command = QString::fromLatin1(t.command);
         connect(&(this->*t.item), &PushButton::action, this, [this, command] { Menu_Choose(command); });
     }
-    const auto align = [this](int value) {
+    const auto command = [this](void (Dlg_Mail::*method)()) {
         if (!ED_Body.hasFocus())
             Interface_Focus(ED_Body);
-        ED_Body.setSelectionAlignment(value);
+        (this->*method)();
     };
-    connect(&PushLeftJustify, &PushButton::action, this, [align] { align(StyledTextField::AlignDefault); });
-    connect(&PushCenter, &PushButton::action, this, [align] { align(StyledTextField::AlignCenter); });
-    connect(&PushRight, &PushButton::action, this, [align] { align(StyledTextField::AlignRight); });
+    connect(&PushLeftJustify, &PushButton::action, this, [command] { command(&Dlg_Mail::Text_JustifySelectedTextLeft); });
+    connect(&PushCenter, &PushButton::action, this, [command] { command(&Dlg_Mail::Text_JustifySelectedTextCenter); });
+    connect(&PushRight, &PushButton::action, this, [command] { command(&Dlg_Mail::Text_JustifySelectedTextRight); });
+    connect(&PushJustify, &PushButton::action, this, [command] { command(&Dlg_Mail::Text_JustifySelectedText); });
 
     connect(&TabPanel1, &TabPanel::change, this, &Dlg_Mail::TabPanel1_Change);
     connect(&PopupFormat, &PopupMenu::change, this, [this] {
@@ -289,6 +290,8 @@ void Dlg_Mail::Activate()
     if (idle) {
         Interface_EnableControls(true);
         Interface_EnableAlignmentButtons();
+        if (TabPanel1.value() == PagePreview)
+            PreviewMail();
     }
     ToolbarItem_Send.setEnabled(idle);
     ToolbarItem_Cancel.setEnabled(!idle);
@@ -319,12 +322,10 @@ void Dlg_Mail::TabPanel1_Change()
 
 void Dlg_Mail::Interface_EnableAlignmentButtons()
 {
-    // In the styled format the buttons align the body's lines; the text
-    // commands of the other formats come with their own editor commands.
-    const bool styled = PopupFormat.listIndex() == FormatStyled && ED_Body.enabled();
-    for (PushButton *b : {&PushLeftJustify, &PushCenter, &PushRight})
-        b->setEnabled(styled);
-    PushJustify.setEnabled(false);
+    // In the styled format the buttons align the body's lines, in the others
+    // they rewrap its text; justify rewraps in every format.
+    for (PushButton *b : {&PushLeftJustify, &PushCenter, &PushRight, &PushJustify})
+        b->setEnabled(ED_Body.enabled());
 }
 
 void Dlg_Mail::EnableMenuItems()
@@ -443,6 +444,12 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         PushCenter.push();
     } else if (command == QLatin1String("FormatRightjustifytext")) {
         PushRight.push();
+    } else if (command == QLatin1String("FormatJustifyText")) {
+        PushJustify.push();
+    } else if (command == QLatin1String("FormatMenuMakePlainText")) {
+        Text_MakePlainText();
+    } else if (command == QLatin1String("EditRenameTags")) {
+        _EditRenameTags_Action();
     } else if (command == QLatin1String("ListNewListMenu")) {
         ListNewListMenu();
     } else if (command == QLatin1String("ListNewListfromSelection")) {

@@ -7,9 +7,11 @@
 #include "ui/ImportMenu.h"
 #include "ui/MenuBarView.h"
 #include "ui/Pictures.h"
+#include "ui/PreviewPage.h"
 #include "ui/RecipientTableView.h"
 #include "ui/SelectorPane.h"
 #include "ui/StyledTextEditor.h"
+#include "ui/TextCommandsBar.h"
 #include "ui/WindowGeometry.h"
 
 #include <QApplication>
@@ -304,6 +306,7 @@ QWidget *DocumentWindow::buildMessagePage()
     ui::bindStyled(d.ED_Body, *body);
     body->setAccessibleName(QStringLiteral("Messaggio"));
     bodyColumn->addWidget(buildStyleBar(bodyPane));
+    bodyColumn->addWidget(ui::buildTextCommandsBar(d, bodyPane));
     bodyColumn->addWidget(body, 1);
 
     auto *signaturePane = new QWidget(split);
@@ -461,6 +464,7 @@ QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
         {d.PushLeftJustify, "format-justify-left", "Sx"},
         {d.PushCenter, "format-justify-center", "Centro"},
         {d.PushRight, "format-justify-right", "Dx"},
+        {d.PushJustify, "format-justify-fill", "Giust."},
     };
     QList<QToolButton *> alignButtons;
     for (const Align &a : aligns) {
@@ -473,6 +477,8 @@ QWidget *DocumentWindow::buildStyleBar(QWidget *parent)
         h->addWidget(b);
         alignButtons.append(b);
     }
+    // Justify rewraps the text: it is no state a paragraph keeps.
+    alignButtons.last()->setCheckable(false);
     h->addStretch();
 
     // The buttons show the style where the selection starts.
@@ -623,22 +629,7 @@ QWidget *DocumentWindow::buildOptionsPage()
     return scroll;
 }
 
-QWidget *DocumentWindow::buildPreviewPage()
-{
-    Dlg_Mail &d = *m_doc;
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    auto *step = bound<QLabel>(d.CurrentStep, page);
-    step->setAccessibleName(QStringLiteral("Messaggi spediti"));
-    column->addLayout(row({step}));
-    // The preview itself comes with its own model; until then the page is empty.
-    auto *preview = new QTextEdit(page);
-    preview->setObjectName(QStringLiteral("ED_preview"));
-    preview->setAccessibleName(QStringLiteral("Anteprima"));
-    preview->setReadOnly(true);
-    column->addWidget(preview, 1);
-    return page;
-}
+QWidget *DocumentWindow::buildPreviewPage() { return ui::buildPreviewPage(*m_doc, nullptr); }
 
 QWidget *DocumentWindow::buildDeliveryPage()
 {

@@ -147,7 +147,7 @@ TEST_F(QlmPreview, RefusesWhatItCannotShow)
         {{"preview", missing, "--recipient", "1", "--eml"}, 1, "no such document"},
         {{"preview", doc, "--recipient", "0", "--eml"}, 2, "--recipient N"},
         {{"preview", doc, "--recipient", "uno", "--eml"}, 2, "--recipient N"},
-        {{"preview", doc, "--recipient", "1"}, 2, "--eml"},
+        {{"preview", doc, "--recipient", "1", "--html"}, 2, "--html FILE"},
         {{"preview", "--recipient", "1", "--eml"}, 2, "a document"},
     };
     for (const auto &c : cases) {
@@ -168,7 +168,55 @@ TEST_F(QlmPreview, RefusesWhatItCannotShow)
 
     const qlm::test::QlmRun help = qlm({"help", "preview"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.text().startsWith("Usage: qlm preview DOC --recipient N --eml\n")) << help.text().toStdString();
+    EXPECT_TRUE(help.text().startsWith("Usage: qlm preview DOC --recipient N [--eml | --html FILE]\n"))
+        << help.text().toStdString();
+}
+
+// Without --eml the page's text: the recipients it steps through include
+// the one already sent, and the headers and body read as the page shows them.
+TEST_F(QlmPreview, PrintsThePreviewPageAndWritesTheBrowserPage)
+{
+    const QString doc = saveDocument("pagina.qlm", Dlg_Mail::FormatTextAndHTML,
+                                     QStringLiteral("Ciao [Nome]\r<HTML><BODY><P>Gentile [Nome] [Cognome]</P>"
+                                                    "</BODY></HTML>"));
+    const struct {
+        const char *n;
+        const char *to;
+    } cases[] = {{"1", "Anna Bianchi <anna@example.org>"}, {"2", "Carla Verdi <carla@example.org>"},
+                 {"3", "Dario Gialli <dario@example.org>"}};
+    for (const auto &c : cases) {
+        const qlm::test::QlmRun r = qlm({"preview", doc, "--recipient", c.n});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QString text = r.text();
+        EXPECT_TRUE(text.contains(QStringLiteral("         A: ") + c.to + "\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("   Oggetto: Offerta per ") + QString(c.to).section(' ', 0, 1) + "\n"));
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\nCiao ") + QString(c.to).section(' ', 0, 0) + "\n"));
+        EXPECT_FALSE(text.contains('\r'));
+    }
+
+    const QString html = path("carla.html");
+    const qlm::test::QlmRun written = qlm({"preview", doc, "--recipient", "2", "--html", html});
+    ASSERT_EQ(written.status, 0) << written.err.toStdString();
+    EXPECT_TRUE(written.out.isEmpty());
+    EXPECT_EQ(readFile(html), QByteArray("<HTML><BODY><P>Gentile Carla Verdi</P></BODY></HTML>"));
+
+    const QString plain = saveDocument("semplice.qlm", Dlg_Mail::FormatPlain);
+    const struct {
+        QStringList args;
+        int status;
+        const char *says;
+    } refusals[] = {
+        {{"preview", doc, "--recipient", "4"}, 1, "no recipient 4"},
+        {{"preview", plain, "--recipient", "1", "--html", html}, 1, "no HTML"},
+        {{"preview", doc, "--recipient", "1", "--html", path("nessuna/cartella/x.html")}, 1, "cannot write"},
+        {{"preview", doc, "--recipient", "1", "--colori"}, 2, "--recipient N"},
+    };
+    for (const auto &c : refusals) {
+        const qlm::test::QlmRun r = qlm(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_F(WindowBehaviourTest, StyleAndTagItemsFollowTheFocusAndTheFormat)
     const Case cases[] = {
         {&doc->ED_Body, Dlg_Mail::FormatStyled, true, true, true, true, true},
         {&doc->ED_Body, Dlg_Mail::FormatStyled, false, true, false, true, true},
-        {&doc->ED_Body, Dlg_Mail::FormatPlain, true, false, false, true, false},
+        {&doc->ED_Body, Dlg_Mail::FormatPlain, true, false, false, true, true},
         {&doc->ED_Subject, Dlg_Mail::FormatStyled, true, false, false, true, false},
         {&doc->ED_From, Dlg_Mail::FormatStyled, true, false, false, false, false},
     };

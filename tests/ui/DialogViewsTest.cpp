@@ -3,6 +3,7 @@
 #include "app/Dlg_Prefs.h"
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
+#include "content/Dlg_RenameTags.h"
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
 #include "document/Dlg_ImportErrors.h"
@@ -49,6 +50,7 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         {[&] { return std::make_unique<Dlg_Recipients>(*doc, 0); }, "qlm::RecipientView", -1},
         {[&] { return std::make_unique<Dlg_ImportPlainText>(*doc); }, "qlm::ImportPlainTextView", -1},
         {[&] { return std::make_unique<Dlg_ImportErrors>(*main, false); }, "qlm::ImportErrorsView", -1},
+        {[&] { return std::make_unique<Dlg_RenameTags>(*doc); }, "qlm::RenameTagsView", -1},
         {[&] { return std::make_unique<Dlg_AlertDeleteAccount>(*main); }, "qlm::AlertView",
          int(AlertView::Kind::Question)},
         {[&] { return std::make_unique<Dlg_AlertDeletePresets>(*main); }, "qlm::AlertView",
@@ -100,6 +102,7 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_Import"),         QStringLiteral("Dlg_AlertUpdateImportPreset"),
         QStringLiteral("Dlg_ImportProgress"),
         QStringLiteral("Dlg_ImportPlainText"), QStringLiteral("Dlg_ImportErrors"),
+        QStringLiteral("Dlg_RenameTags"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

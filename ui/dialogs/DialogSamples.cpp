@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
+#include "content/Dlg_RenameTags.h"
 #include "document/Dlg_Mail.h"
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Import.h"
@@ -153,6 +154,8 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     report.List_AddErrors(QStringLiteral("mario.rossi@example\tDifettoso\ranna.bianchi@example.it\tDuplicato\r"
                                          "info@@negozio.it\tDifettoso\r"));
     show(report);
+    Dlg_RenameTags renameTags(doc);
+    show(renameTags);
     return shown;
 }
 

@@ -22,6 +22,8 @@
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
+#include "ui/dialogs/RenameTagsView.h"
+#include "content/Dlg_RenameTags.h"
 #include "ui/dialogs/SaveListView.h"
 #include "content/Dlg_SpamReport.h"
 #include "ui/dialogs/SpamReportView.h"
@@ -78,6 +80,8 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new ImportPlainTextView(*d, parent);
     if (auto *d = qobject_cast<Dlg_ImportErrors *>(&model))
         return new ImportErrorsView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_RenameTags *>(&model))
+        return new RenameTagsView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
         auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
         // The last text, ready to be typed over.
