@@ -8,6 +8,7 @@
 #include "ui/Pictures.h"
 #include "ui/RecipientTableView.h"
 #include "ui/SelectorPane.h"
+#include "ui/SpellingSupport.h"
 #include "ui/StyledTextEditor.h"
 #include "ui/WindowGeometry.h"
 
@@ -228,6 +229,7 @@ DocumentWindow::DocumentWindow(Dlg_Mail &doc, QWidget *parent) : QMainWindow(par
     column->addWidget(buildFooter());
     setCentralWidget(central);
     buildMenus();
+    ui::attachSpelling(doc, *this);
 
     // The document's size and place, and the user's changes back into it.
     if (doc.width <= 0 || doc.height <= 0)

@@ -5,6 +5,7 @@
 #include "content/Dlg_Conditional.h"
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
+#include "document/Dlg_Spelling.h"
 #include "recipients/Dlg_Find.h"
 #include "support/MainFixture.h"
 #include "ui/DialogView.h"
@@ -45,6 +46,7 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         {[&] { return std::make_unique<Dlg_SavePreset>(*main); }, "qlm::NameView", -1},
         {[&] { return std::make_unique<Dlg_Find>(main->Find_String); }, "qlm::NameView", -1},
         {[&] { return std::make_unique<Dlg_Recipients>(*doc, 0); }, "qlm::RecipientView", -1},
+        {[&] { return std::make_unique<Dlg_Spelling>(*main->spellChecker(), doc->ED_Body); }, "qlm::SpellingView", -1},
         {[&] { return std::make_unique<Dlg_AlertDeleteAccount>(*main); }, "qlm::AlertView",
          int(AlertView::Kind::Question)},
         {[&] { return std::make_unique<Dlg_AlertDeletePresets>(*main); }, "qlm::AlertView",
@@ -90,6 +92,7 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertSmall"),     QStringLiteral("ProgressWindow"),
         QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Find"),
         QStringLiteral("Dlg_Recipients"),
+        QStringLiteral("Dlg_Spelling"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

@@ -10,6 +10,7 @@
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
 #include "document/ListDialogs.h"
+#include "document/Dlg_Spelling.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
@@ -89,6 +90,13 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     doc.LB_AddrList.setCell(row, Dlg_Mail::ColCompany, QStringLiteral("Rossi & Figli"));
     Dlg_Recipients recipient(doc, row);
     show(recipient);
+    // The spelling dialog on a subject with a slip, when a dictionary is installed.
+    if (SpellChecker *checker = main.spellChecker()) {
+        doc.ED_Subject.setText(QStringLiteral("Offerta speciale per i nostri clienti fedelissimi: sconto imediato"));
+        doc.ED_Subject.setSelection(0, 0);
+        Dlg_Spelling spelling(*checker, doc.ED_Subject);
+        show(spelling);
+    }
     return shown;
 }
 

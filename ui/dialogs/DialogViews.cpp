@@ -8,6 +8,7 @@
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
 #include "document/ListDialogs.h"
+#include "document/Dlg_Spelling.h"
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
 #include "ui/dialogs/AlertView.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs/PrefsView.h"
 #include "ui/dialogs/RecipientView.h"
 #include "ui/dialogs/SaveListView.h"
+#include "ui/dialogs/SpellingView.h"
 
 #include <QLineEdit>
 
@@ -56,6 +58,8 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new AlertView(model, Kind::Question, parent);
     if (auto *d = qobject_cast<Dlg_Recipients *>(&model))
         return new RecipientView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Spelling *>(&model))
+        return new SpellingView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
         auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
         // The last text, ready to be typed over.
