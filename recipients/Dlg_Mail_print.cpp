@@ -7,6 +7,20 @@
 
 namespace qlm {
 
+namespace {
+
+// A print-out always has a first page: none from the first page on means
+// the printer or the file took nothing.
+void Print_Report(const PrintTarget &target, int pages, Dlg_Mail &doc)
+{
+    if (pages == 0 && target.fromPage <= 1)
+        doc.Interface_ShowStatusMessage(
+            QStringLiteral("Stampa non riuscita: la stampante o il file scelto non accettano la stampa."),
+            Dlg_Mail::StatusAlert, false);
+}
+
+} // namespace
+
 QString Dlg_Mail::Print_DocumentName() const
 {
     if (!Mailfile.isEmpty())
@@ -59,7 +73,7 @@ void Dlg_Mail::List_Print()
         return QStringList{LB_AddrList.cell(r, ColFirstName), LB_AddrList.cell(r, ColSurname),
                            LB_AddrList.cell(r, ColEmail)};
     };
-    Printing::printTable(target, table);
+    Print_Report(target, Printing::printTable(target, table), *this);
 }
 
 void Dlg_Mail::Print(TextField &field)
@@ -78,7 +92,7 @@ void Dlg_Mail::Print(TextField &field)
         text.runs = ED_Body.styleRuns();
         text.alignments = ED_Body.alignments();
     }
-    Printing::printText(target, Print_DocumentName(), text);
+    Print_Report(target, Printing::printText(target, Print_DocumentName(), text), *this);
 }
 
 } // namespace qlm

@@ -103,6 +103,13 @@ TEST_F(PrintCommand, PageSetupIsAskedOnceAndKept)
     doc->Mail_Print();
     EXPECT_EQ(main->Prefs_PrinterSettings, landscape.toString());
     EXPECT_EQ(presenter.printerSetups.size(), 3);
+    EXPECT_TRUE(doc->StatusMessage.text().isEmpty());
+
+    // A file that cannot be written is said so.
+    presenter.printerAnswers.enqueue(dir.filePath(QStringLiteral("no-folder/stampa.pdf")));
+    doc->Mail_Print();
+    EXPECT_EQ(doc->StatusMessage.text(),
+              "Stampa non riuscita: la stampante o il file scelto non accettano la stampa.");
 }
 
 TEST_F(PrintCommand, AListOfManyRowsRunsOnNumberedPagesUnderOneBand)
