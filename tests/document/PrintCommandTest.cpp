@@ -142,6 +142,21 @@ TEST_F(PrintCommand, AListOfManyRowsRunsOnNumberedPagesUnderOneBand)
     EXPECT_TRUE(pages[1].contains(QRegularExpression("Nome38 ")));
 }
 
+// What the import-error report calls: its rows under the title "Errori".
+TEST_F(PrintCommand, APlainTextPrintsUnderItsTitle)
+{
+    main->Prefs_PrinterSettings = PageSetup::defaults().toString();
+    const QString pdf = printToPdf();
+    EXPECT_TRUE(main->Print_PlainText(QStringLiteral("Errori"),
+                                      QStringLiteral("mario@example\tDifettoso\rmario@example.it\tDuplicato\r")));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("Errori"));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("mario@example +Difettoso")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("mario@example.it +Duplicato")));
+    EXPECT_FALSE(main->Print_PlainText(QStringLiteral("Errori"), QStringLiteral("x\ty\r"))) << "printer dialog cancelled";
+}
+
 // A long text: every page headed by the document's name and its number;
 // the printer dialog's page range picks the pages.
 TEST_F(PrintCommand, ALongTextPrintsTheRangeAsked)
