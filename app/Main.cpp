@@ -117,8 +117,9 @@ void Main::Open()
     Prefs_CreateFolders();
     Prefs_CopyOldFiles();
 
+    // A dictionary shipped in the program's folder comes first, then the system's.
     const QString bundle = applicationFolder + QStringLiteral("/Components/Libraries/SpellingChecker.bundle");
-    SpellingCheckerFile = QFileInfo::exists(bundle) ? bundle : QString();
+    SpellingCheckerFile = findItalianDictionary(QStringList{bundle} + dictionaryFolders);
 
     Prefs_AppVersion = moToolbox::Application_GetLongVersion();
     Prefs_MailerVersion = mailerVersion();

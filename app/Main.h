@@ -4,6 +4,8 @@
 #include "controls/Menu.h"
 #include "controls/MenuBarModel.h"
 #include "platform/HostName.h"
+#include "platform/Printing.h"
+#include "platform/SpellChecker.h"
 
 #include <QList>
 #include <QObject>
@@ -21,6 +23,7 @@ class Dlg_Mail;
 class DialogModel;
 class Presenter;
 class SecretStore;
+class Speech;
 class WindowModel;
 
 // The application object: exactly one exists while the program runs. It
@@ -273,6 +276,32 @@ public:
 
     static const char *const SupportPageUrl;
     static const char *const HomePageUrl;
+
+    // ---- Printing, spelling and speech (defined in app/Main_desktop.cpp) ----
+    // Where the system's spelling dictionaries are looked for, after the
+    // program's own folder; set before Open() to relocate, as tests do.
+    QStringList dictionaryFolders = systemDictionaryFolders();
+    // The checker of SpellingCheckerFile, read on first use; nullptr, with
+    // the reason in SpellingCheckerError, when there is none.
+    SpellChecker *spellChecker();
+    QString SpellingCheckerError;
+    // The desktop's speech synthesiser, reached on first use.
+    Speech &speech();
+    // What comes before every print-out: the stored page setup, or the
+    // page-setup dialog when none is stored yet (a confirmed one is stored),
+    // then the printer dialog. No device when that dialog was cancelled.
+    PrintTarget Print_Begin();
+    // Prints a plain text under a title after Print_Begin: each line a row,
+    // the TAB-separated cells of a line side by side (the import-error
+    // report's two columns). False when nothing was printed.
+    bool Print_PlainText(const QString &title, const QString &text);
+
+private:
+    struct DesktopServices;
+    std::shared_ptr<DesktopServices> m_desktopServices;
+
+public:
+    // ---- end of printing, spelling and speech ----
 
 signals:
     // Menus must refresh their enabled and checked states.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/Printing.h"
+
 #include <QString>
 #include <QStringList>
 #include <Qt>
+
+#include <functional>
 
 namespace qlm {
 
@@ -62,6 +66,25 @@ public:
 
     // Redraws a window at once (a status text that must show before a long step).
     virtual void refreshNow(WindowModel *window) = 0;
+
+    // The printer dialog, starting from a page setup (PageSetup's text):
+    // where the pages go and which are wanted; no device when the user
+    // cancelled. A presenter without printers prints nothing.
+    virtual PrintTarget choosePrinter(const QString &pageSetup)
+    {
+        Q_UNUSED(pageSetup);
+        return {};
+    }
+
+    // A desktop notification for someone who is not looking at the program.
+    // `done` gets an empty text once it shows, else why it could not; a
+    // presenter without a desktop shows nothing and never calls it.
+    virtual void notify(const QString &title, const QString &text, std::function<void(const QString &error)> done)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(text);
+        Q_UNUSED(done);
+    }
 };
 
 } // namespace qlm

@@ -578,6 +578,7 @@ void Dlg_Mail::Mail_EndOfRun()
     const int sent = parts.value(0).toInt(), failed = parts.value(1).toInt(), total = parts.value(2).toInt();
     Booster.setMode(Timer::ModeOff);
     m_main.presenter().requestAttention(true);
+    Notify_RunEnded(sent, std::max(0, total - sent - failed), failed);
 
     m_running = false;
     bool retry = false;

@@ -939,6 +939,36 @@ signals:
     // The window should come to the front (a Window-menu choice).
     void bringToFront();
 
+public:
+    // ---- Printing, spelling, speech and the end-of-run notice ----
+    // (printing in recipients/Dlg_Mail_print.cpp, the rest in document/Dlg_Mail_desktop.cpp)
+    // "Stampa...": what the page in front shows; the options page prints nothing.
+    void Mail_Print();
+    void List_Print();
+    // A text field with its styles, every page headed by the document's name.
+    void Print(TextField &field);
+    // The name print-outs carry: the file's, or the window title without one.
+    QString Print_DocumentName() const;
+    // "Controlla Ortografia": selects the next misspelt word of the focused
+    // subject, body or signature after the selection.
+    void Spelling_CheckNext();
+    // "Ortografia...": the spelling dialog over that field.
+    void Spelling_ShowDialog();
+    // "Controlla Ortografia mentre scrivo": the preference, for every window.
+    void Spelling_ToggleAsYouType();
+    // True while misspelt words are to be marked as the user types.
+    bool Spelling_AsYouType() const;
+    // A correction chosen from the contextual menu: the word becomes `word`
+    // as if typed, after an undo step.
+    void Spelling_Replace(TextField &field, int start, int length, const QString &word);
+    // The focused field's selection, or its whole text, is read aloud.
+    void Speech_Start();
+    void Speech_Stop();
+    // A run has ended: a desktop notification with its figures when this
+    // window is not the one the user is working in.
+    void Notify_RunEnded(int sent, int unsent, int refused);
+    // ---- end of printing, spelling, speech and the end-of-run notice ----
+
 private:
     void setUpControls();
     void setUpPresetHandlers();

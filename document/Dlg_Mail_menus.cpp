@@ -52,7 +52,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "FileMenuExportRecipients", "Esporta Destinatari...", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "FilePageSetup", "Formato di Stampa...", "", false},
-    {Entry::Item, "FilePrint", "Stampa...", "Ctrl+P", true},
+    {Entry::Item, "FilePrint", "Stampa...", "Ctrl+P", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "FileQuit", "Esci", "Ctrl+Q", false},
     {Entry::End, "", "", "", false},
@@ -79,13 +79,13 @@ constexpr Entry kMenuBar[] = {
     {Entry::End, "", "", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Menu, "EditMenuSpelling", "Ortografia", "", false},
-    {Entry::Item, "SpellingMenuSpelling", "Ortografia...", "Ctrl+:", true},
-    {Entry::Item, "SpellingMenuCheckSpelling", "Controlla Ortografia", "Ctrl+;", true},
-    {Entry::Check, "SpellingMenuCheckSpellingasYouType", "Controlla Ortografia mentre scrivo", "", true},
+    {Entry::Item, "SpellingMenuSpelling", "Ortografia...", "Ctrl+:", false},
+    {Entry::Item, "SpellingMenuCheckSpelling", "Controlla Ortografia", "Ctrl+;", false},
+    {Entry::Check, "SpellingMenuCheckSpellingasYouType", "Controlla Ortografia mentre scrivo", "", false},
     {Entry::End, "", "", "", false},
     {Entry::Menu, "EditMenuSpeech", "Voce", "", false},
-    {Entry::Item, "SpeechMenuStartSpeaking", "Inizia riproduzione", "", true},
-    {Entry::Item, "SpeechMenuStopSpeaking", "Interrompi riproduzione", "", true},
+    {Entry::Item, "SpeechMenuStartSpeaking", "Inizia riproduzione", "", false},
+    {Entry::Item, "SpeechMenuStopSpeaking", "Interrompi riproduzione", "", false},
     {Entry::End, "", "", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "EditPreferences", "Preferenze...", "", false},
@@ -487,6 +487,18 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         EditPasteSpecial();
     } else if (command == QLatin1String("FileMenuExportRecipients")) {
         List_ExportRecipients();
+    } else if (command == QLatin1String("FilePrint")) {
+        Mail_Print();
+    } else if (command == QLatin1String("SpellingMenuSpelling")) {
+        Spelling_ShowDialog();
+    } else if (command == QLatin1String("SpellingMenuCheckSpelling")) {
+        Spelling_CheckNext();
+    } else if (command == QLatin1String("SpellingMenuCheckSpellingasYouType")) {
+        Spelling_ToggleAsYouType();
+    } else if (command == QLatin1String("SpeechMenuStartSpeaking")) {
+        Speech_Start();
+    } else if (command == QLatin1String("SpeechMenuStopSpeaking")) {
+        Speech_Stop();
     } else if (command == QLatin1String("EditCopy") && TabPanel1.value() == PageRecipients && AddrListCellFocused) {
         // The cell editor is the view's; it copies its own selection.
         return false;

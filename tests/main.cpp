@@ -21,6 +21,10 @@ int main(int argc, char **argv)
     // need a bus start a private one (and run this program again inside it).
     if (!qEnvironmentVariableIsSet("QLM_TEST_PRIVATE_KEYRING"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
+    // Nor the user's speech service, and none is started for a test that
+    // forgets to bring its own.
+    qputenv("SPEECHD_ADDRESS", ("unix_socket:" + home.path() + "/no-speech").toUtf8());
+    qputenv("SPEECHD_CMD", "/bin/false");
 
     // One application for every test: the window tests need widgets, and the
     // rest must pass under the application the desktop program runs. With no

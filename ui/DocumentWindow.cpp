@@ -10,6 +10,7 @@
 #include "ui/PreviewPage.h"
 #include "ui/RecipientTableView.h"
 #include "ui/SelectorPane.h"
+#include "ui/SpellingSupport.h"
 #include "ui/StyledTextEditor.h"
 #include "ui/TextCommandsBar.h"
 #include "ui/WindowGeometry.h"
@@ -231,6 +232,7 @@ DocumentWindow::DocumentWindow(Dlg_Mail &doc, QWidget *parent) : QMainWindow(par
     column->addWidget(buildFooter());
     setCentralWidget(central);
     buildMenus();
+    ui::attachSpelling(doc, *this);
 
     // The document's size and place, and the user's changes back into it.
     if (doc.width <= 0 || doc.height <= 0)

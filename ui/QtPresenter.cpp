@@ -13,7 +13,12 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -136,7 +141,57 @@ bool QtPresenter::openUrl(const QString &url) { return QDesktopServices::openUrl
 
 bool QtPresenter::openFile(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
-QString QtPresenter::pageSetup(const QString &current) { return current; }
+namespace {
+
+void applyPageSetup(QPrinter &printer, const QString &text)
+{
+    const PageSetup setup = PageSetup::fromString(text);
+    if (!setup.printer.isEmpty() && QPrinterInfo::availablePrinterNames().contains(setup.printer))
+        printer.setPrinterName(setup.printer);
+    printer.setPageLayout(setup.layout);
+}
+
+} // namespace
+
+QString QtPresenter::pageSetup(const QString &current)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    applyPageSetup(printer, current);
+    QPageSetupDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(QStringLiteral("Formato di Stampa"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString printerName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    return PageSetup{printer.pageLayout(), printerName}.toString();
+}
+
+PrintTarget QtPresenter::choosePrinter(const QString &pageSetup)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    applyPageSetup(*printer, pageSetup);
+    // Without a printer the dialog still prints, to a PDF file.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        printer->setOutputFileName(folder + QStringLiteral("/Quilmar Mailer.pdf"));
+    }
+    QPrintDialog dialog(printer.get(), dialogParent());
+    dialog.setWindowTitle(QStringLiteral("Stampa"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    PrintTarget target;
+    if (printer->printRange() == QPrinter::PageRange) {
+        target.fromPage = printer->fromPage();
+        target.toPage = printer->toPage();
+    }
+    target.device = std::move(printer);
+    return target;
+}
+
+void QtPresenter::notify(const QString &title, const QString &text, std::function<void(const QString &)> done)
+{
+    m_notifier.notify(title, text, std::move(done));
+}
 
 QStringList QtPresenter::fontFamilies()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Presenter.h"
+#include "platform/DesktopNotifier.h"
 
 #include <QObject>
 
@@ -43,6 +44,11 @@ public:
     int screenWidth() override;
     void requestAttention(bool on) override;
     void refreshNow(WindowModel *window) override;
+    // The system's printer dialog; with no printer installed it offers a PDF file.
+    PrintTarget choosePrinter(const QString &pageSetup) override;
+    void notify(const QString &title, const QString &text, std::function<void(const QString &error)> done) override;
+    // Where notifications go (tests point it at a bus of their own).
+    DesktopNotifier &notifier() { return m_notifier; }
 
     // The name filters of a file dialog for these kinds; every file when
     // none of them is known.
@@ -55,6 +61,7 @@ private:
     QWidget *dialogParent() const;
 
     bool m_cancelRequested = false;
+    DesktopNotifier m_notifier;
 };
 
 } // namespace qlm

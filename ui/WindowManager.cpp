@@ -17,6 +17,17 @@ WindowManager::WindowManager(Main &main, QtPresenter &presenter, QObject *parent
     // Documents are Main's children. A new one is still being built when it
     // is added, so it gets its window once the current event is done.
     main.installEventFilter(this);
+    // Whether the program is in front decides, with the front window, who
+    // is told at the end of a run by a desktop notification.
+    const auto follow = [&main](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            main.Activate();
+        else
+            main.Deactivate();
+    };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, follow);
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        main.Activate();
 }
 
 bool WindowManager::eventFilter(QObject *watched, QEvent *event)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -156,15 +157,30 @@ TEST_F(MainStartup, FixedSettingsOverrideWhatWasLoadedAndVersionIsSet)
     EXPECT_FALSE(main->Startingup);
 }
 
-TEST_F(MainStartup, SpellCheckingAsYouTypeNeedsTheCheckerBundle)
+TEST_F(MainStartup, SpellCheckingAsYouTypeNeedsADictionary)
 {
+    const QString system = findItalianDictionary(systemDictionaryFolders());
+    ASSERT_FALSE(system.isEmpty()) << "hunspell-it missing: run scripts/setup";
+    main->dictionaryFolders = {home.path() + "/no-dictionaries"};
     main->Open();
     EXPECT_TRUE(main->SpellingCheckerFile.isEmpty());
     EXPECT_EQ(main->Prefs_SpellCheckingAsYouType, 0);
+    EXPECT_EQ(main->spellChecker(), nullptr);
 
-    QDir().mkpath(appDir + "/Components/Libraries/SpellingChecker.bundle");
+    // The system's dictionary.
     restart();
-    EXPECT_EQ(main->SpellingCheckerFile, appDir + "/Components/Libraries/SpellingChecker.bundle");
+    EXPECT_EQ(main->SpellingCheckerFile, system);
+    EXPECT_EQ(main->Prefs_SpellCheckingAsYouType, 1);
+    ASSERT_NE(main->spellChecker(), nullptr);
+
+    // One that comes with the program is used first.
+    const QString bundle = appDir + "/Components/Libraries/SpellingChecker.bundle";
+    QDir().mkpath(bundle);
+    for (const char *ext : {".dic", ".aff"})
+        ASSERT_TRUE(QFile::copy(QFileInfo(system).path() + "/" + QFileInfo(system).completeBaseName() + ext,
+                                bundle + "/it_IT" + ext));
+    restart();
+    EXPECT_EQ(main->SpellingCheckerFile, bundle + "/it_IT.dic");
     EXPECT_EQ(main->Prefs_SpellCheckingAsYouType, 1);
 }
 

@@ -216,10 +216,17 @@ TEST_F(WindowBehaviourTest, CommandsOfLaterWorkShowButStayDisabled)
 {
     doc->TabPanel1.setValue(Dlg_Mail::PageMessage);
     doc->EnableMenuItems();
-    EXPECT_TRUE(on("FilePrint"));
-    EXPECT_FALSE(doc->Menus.isEnabled(QStringLiteral("FilePrint")));
-    EXPECT_FALSE(doc->Menu_Choose(QStringLiteral("FilePrint")));
-    EXPECT_FALSE(doc->ToolbarItem_Print.enabled());
+    for (const MenuCommand &c : doc->Menus.commands()) {
+        if (c.available || c.kind != MenuCommand::Item)
+            continue;
+        EXPECT_FALSE(doc->Menus.isEnabled(c.name)) << c.name.toStdString();
+        EXPECT_FALSE(doc->Menu_Choose(c.name)) << c.name.toStdString();
+    }
+    // A toolbar button stands for its command, and is off while nothing handles it.
+    EXPECT_EQ(doc->ToolbarItem_Import.enabled(),
+              doc->Menus.command(QStringLiteral("FileMenuImportTextFile")).available);
+    EXPECT_TRUE(doc->Menus.isEnabled(QStringLiteral("FilePrint")));
+    EXPECT_TRUE(doc->ToolbarItem_Print.enabled());
     EXPECT_TRUE(doc->Menus.isEnabled(QStringLiteral("FileSave")));
 }
 

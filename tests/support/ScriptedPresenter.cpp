@@ -45,4 +45,16 @@ QString ScriptedPresenter::chooseFolder(const QString &, const QString &)
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
+PrintTarget ScriptedPresenter::choosePrinter(const QString &pageSetup)
+{
+    printerSetups.append(pageSetup);
+    const QString file = printerAnswers.isEmpty() ? QString() : printerAnswers.dequeue();
+    if (file.isEmpty())
+        return {};
+    PrintTarget target = pdfPrintTarget(file, pageSetup);
+    target.fromPage = printFromPage;
+    target.toPage = printToPage;
+    return target;
+}
+
 } // namespace qlm::test

@@ -78,6 +78,22 @@ public:
     int screenWidth() override { return screenW; }
     void requestAttention(bool on) override { attentionRequested = on; }
     void refreshNow(WindowModel *) override { ++refreshes; }
+    // The printer dialog: the next answer is a PDF file to print to (an
+    // empty one cancels; none left cancels too).
+    QQueue<QString> printerAnswers;
+    int printFromPage = 0;
+    int printToPage = 0;
+    QStringList printerSetups; // the page setup each printer dialog started from
+    PrintTarget choosePrinter(const QString &pageSetup) override;
+    // Notifications shown, as "title | text"; a failure to answer with instead.
+    QStringList notifications;
+    QString notificationFailure;
+    void notify(const QString &title, const QString &text, std::function<void(const QString &)> done) override
+    {
+        notifications.append(title + QStringLiteral(" | ") + text);
+        if (done)
+            done(notificationFailure);
+    }
 
 private:
     QHash<QString, QQueue<Script>> m_scripts;

@@ -8,6 +8,7 @@
 #include "document/Dlg_Recipients.h"
 #include "document/Dlg_ImportErrors.h"
 #include "document/Dlg_ImportPlainText.h"
+#include "document/Dlg_Spelling.h"
 #include "recipients/Dlg_Find.h"
 #include "support/MainFixture.h"
 #include "ui/DialogView.h"
@@ -51,6 +52,7 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         {[&] { return std::make_unique<Dlg_ImportPlainText>(*doc); }, "qlm::ImportPlainTextView", -1},
         {[&] { return std::make_unique<Dlg_ImportErrors>(*main, false); }, "qlm::ImportErrorsView", -1},
         {[&] { return std::make_unique<Dlg_RenameTags>(*doc); }, "qlm::RenameTagsView", -1},
+        {[&] { return std::make_unique<Dlg_Spelling>(*main->spellChecker(), doc->ED_Body); }, "qlm::SpellingView", -1},
         {[&] { return std::make_unique<Dlg_AlertDeleteAccount>(*main); }, "qlm::AlertView",
          int(AlertView::Kind::Question)},
         {[&] { return std::make_unique<Dlg_AlertDeletePresets>(*main); }, "qlm::AlertView",
@@ -103,6 +105,7 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_ImportProgress"),
         QStringLiteral("Dlg_ImportPlainText"), QStringLiteral("Dlg_ImportErrors"),
         QStringLiteral("Dlg_RenameTags"),
+        QStringLiteral("Dlg_Spelling"),
     };
     QStringList inspected;
     for (const QString &name : expected) {

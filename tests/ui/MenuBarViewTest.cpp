@@ -57,7 +57,13 @@ TEST_F(MenuBarViewTest, TheMenuBarShowsEveryMenuWithItsCaptionsAndKeys)
 TEST_F(MenuBarViewTest, StatesShowAndChoicesReachTheDocument)
 {
     DocumentWindow w(*doc);
-    EXPECT_FALSE(action(w, "FilePrint")->isEnabled()); // nothing prints yet
+    // A command nothing handles yet shows disabled.
+    for (const MenuCommand &c : doc->Menus.commands()) {
+        if (!c.available && c.kind == MenuCommand::Item) {
+            EXPECT_FALSE(w.menus()->action(c.name)->isEnabled()) << c.name.toStdString();
+        }
+    }
+    EXPECT_TRUE(action(w, "FilePrint")->isEnabled());
     EXPECT_TRUE(action(w, "EditPreferences")->isEnabled());
 
     QAction *testMode = action(w, "MailMenuTestMode");

@@ -16,6 +16,7 @@
 #include "document/ListDialogs.h"
 #include "document/Dlg_AlertUnsentMessages.h"
 #include "document/ScheduleDialogs.h"
+#include "document/Dlg_Spelling.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
@@ -156,6 +157,13 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     show(report);
     Dlg_RenameTags renameTags(doc);
     show(renameTags);
+    // The spelling dialog on a subject with a slip, when a dictionary is installed.
+    if (SpellChecker *checker = main.spellChecker()) {
+        doc.ED_Subject.setText(QStringLiteral("Offerta speciale per i nostri clienti fedelissimi: sconto imediato"));
+        doc.ED_Subject.setSelection(0, 0);
+        Dlg_Spelling spelling(*checker, doc.ED_Subject);
+        show(spelling);
+    }
     return shown;
 }
 

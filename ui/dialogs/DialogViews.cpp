@@ -11,6 +11,7 @@
 #include "document/Dlg_ImportErrors.h"
 #include "document/Dlg_ImportPlainText.h"
 #include "document/ListDialogs.h"
+#include "document/Dlg_Spelling.h"
 #include "recipients/Dlg_Find.h"
 #include "recipients/RecipientAlerts.h"
 #include "ui/dialogs/AlertView.h"
@@ -30,6 +31,7 @@
 #include "document/Dlg_AlertUnsentMessages.h"
 #include "document/ScheduleDialogs.h"
 #include "ui/dialogs/ScheduleViews.h"
+#include "ui/dialogs/SpellingView.h"
 
 #include <QLineEdit>
 
@@ -82,6 +84,8 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new ImportErrorsView(*d, parent);
     if (auto *d = qobject_cast<Dlg_RenameTags *>(&model))
         return new RenameTagsView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Spelling *>(&model))
+        return new SpellingView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Find *>(&model)) {
         auto *view = new NameView(model, {{&d->ST_Find, &d->ED_Find}}, d->PB_Ok, d->PB_Cancel, parent);
         // The last text, ready to be typed over.
