@@ -5,6 +5,7 @@
 #include "cli/CliPresenter.h"
 #include "document/Dlg_Mail.h"
 #include "mime/Charsets.h"
+#include "recipients/VCard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,24 +40,6 @@ QString orderFromList(const QString &list)
         order += QString::number(d) + QLatin1Char('\t');
     }
     return order;
-}
-
-bool isVCardFile(const QString &file)
-{
-    if (file.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive))
-        return true;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray head = f.read(4096);
-    const qsizetype end = head.indexOf('\n');
-    head = head.left(end < 0 ? head.size() : end);
-    const qsizetype cr = head.indexOf('\r');
-    if (cr >= 0)
-        head = head.left(cr);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head = head.mid(3);
-    return head.trimmed().compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0;
 }
 
 void drawBar(QTextStream &err, int percent)
@@ -128,7 +111,7 @@ int cmdImport(Context &ctx, const QStringList &args)
     const int before = doc->Recipient_Count();
 
     QString errors;
-    if (isVCardFile(file)) {
+    if (VCard::isCardFile(file)) {
         if (!doc->List_DropImporters.vCardFile) {
             ctx.err << "qlm import: " << file << " holds vCards, which this version cannot read yet" << Qt::endl;
             return 1;

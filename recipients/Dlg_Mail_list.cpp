@@ -9,6 +9,7 @@
 #include "platform/NumberFormat.h"
 #include "recipients/MailParsingLib_v1_Lite.h"
 #include "recipients/RecipientAlerts.h"
+#include "recipients/VCard.h"
 
 #include <QFile>
 
@@ -52,27 +53,14 @@ private:
     int m_rows;
 };
 
-// A value of a vCard line: its commas escaped.
+// A value of a vCard line: backslashes, commas and semicolons escaped, so
+// a reader takes it back whole.
 QString vCardValue(const QString &text)
 {
     QString v = text;
-    return v.replace(QLatin1Char(','), QLatin1String("\\,"));
-}
-
-bool firstLineIsVCard(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(4096);
-    qsizetype end = head.size();
-    for (char eol : {'\r', '\n'}) {
-        const qsizetype at = head.indexOf(eol);
-        if (at >= 0)
-            end = qMin(end, at);
-    }
-    return QString::fromUtf8(head.left(end)).trimmed().compare(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive) ==
-           0;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char(','), QLatin1String("\\,"));
+    return v.replace(QLatin1Char(';'), QLatin1String("\\;"));
 }
 
 } // namespace
@@ -314,7 +302,7 @@ void Dlg_Mail::LB_AddrList_DropFiles(const QStringList &paths)
     QString errors;
     bool any = false;
     for (const QString &file : paths) {
-        if (file.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive) || firstLineIsVCard(file)) {
+        if (VCard::isCardFile(file)) {
             if (in.vCardFile) {
                 errors += in.vCardFile(file);
                 any = true;

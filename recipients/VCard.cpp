@@ -3,6 +3,8 @@
 #include "recipients/ImportedText.h"
 #include "recipients/MailParsingLib_v1_Lite.h"
 
+#include <QFile>
+
 namespace qlm::VCard {
 
 namespace {
@@ -265,6 +267,25 @@ QList<Card> parse(QStringView text, const CharsetDecoder &decodeCharset)
         reader.line(logical);
     reader.finish();
     return reader.m_cards;
+}
+
+bool isCardFile(const QString &file)
+{
+    if (file.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive))
+        return true;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = f.read(4096);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    qsizetype end = head.size();
+    for (const char eol : {'\r', '\n'}) {
+        const qsizetype at = head.indexOf(eol);
+        if (at >= 0)
+            end = qMin(end, at);
+    }
+    return head.left(end).trimmed().compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace qlm::VCard

@@ -41,4 +41,8 @@ using CharsetDecoder = std::function<QString(QByteArrayView bytes, const QByteAr
 // ("item1.EMAIL"); parameters are optional everywhere.
 QList<Card> parse(QStringView text, const CharsetDecoder &decodeCharset = {});
 
+// A file of cards: its name ends in ".vcf" or its first line (after a
+// byte-order mark) is BEGIN:VCARD.
+bool isCardFile(const QString &file);
+
 } // namespace qlm::VCard

@@ -119,6 +119,24 @@ TEST_F(QlmImport, ImportReadsTheColumnsEncodingAndDelimiterAsked)
     }
 }
 
+TEST_F(QlmImport, ImportTakesContactCards)
+{
+    const QString doc = path("contatti.qlm");
+    ASSERT_EQ(runQlm(home, {"new", doc}).status, 0);
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Anna;;;\r\nFN:Anna Rossi\r\n"
+                            "EMAIL;TYPE=INTERNET:anna@x.it\r\nEMAIL;TYPE=WORK:anna.rossi@lavoro.it\r\nEND:VCARD\r\n";
+    // Known by the name, or by the first line even after a byte-order mark.
+    writeFile(path("anna.vcf"), card);
+    writeFile(path("esportati.txt"), "\xEF\xBB\xBF" + card);
+    QlmRun run = runQlm(home, {"import", doc, path("anna.vcf")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(rowsOf(*read(doc)), (QStringList{"Anna|Rossi|anna@x.it", "Anna|Rossi|anna.rossi@lavoro.it"}));
+    run = runQlm(home, {"import", doc, path("esportati.txt")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("anna@x.it\tDuplicato"))) << run.err.toStdString();
+    EXPECT_EQ(read(doc)->LB_AddrList.rowCount(), 2);
+}
+
 TEST_F(QlmImport, NewTakesThePresetAndTheOptions)
 {
     // An account preset, as the window stores it.

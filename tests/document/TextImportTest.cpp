@@ -552,7 +552,7 @@ TEST_F(TextImport, ImportMenusReachTheirImporters)
     EXPECT_EQ(items, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "-",
                                   "Da Rubrica Indirizzi...", "Da Apple Mail...", "Da Microsoft Entourage...",
                                   "Da Now Contact...", "Da Database remoti..."}));
-    EXPECT_EQ(enabled, (QStringList{"Da un archivio di testo...", "Da Appunti"}));
+    EXPECT_EQ(enabled, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo..."}));
 
     // The clipboard goes to the free-text importer, its errors to the report.
     QString given;
@@ -571,6 +571,10 @@ TEST_F(TextImport, ImportMenusReachTheirImporters)
     doc->ToolbarItem_ImportMenu.choose(0);
     EXPECT_TRUE(presenter.shownDialogs.filter("Dlg_Import").isEmpty());
     EXPECT_TRUE(shownErrors.isEmpty());
+
+    // Any text goes through the plain-text dialog.
+    doc->ToolbarItem_ImportMenu.choose(2);
+    EXPECT_EQ(presenter.shownDialogs.filter("Dlg_ImportPlainText").size(), 1);
 }
 
 } // namespace

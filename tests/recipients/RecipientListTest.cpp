@@ -1,4 +1,5 @@
 #include "recipients/RecipientAlerts.h"
+#include "recipients/VCard.h"
 #include "support/MainFixture.h"
 
 #include <QFile>
@@ -330,11 +331,19 @@ TEST_F(RecipientList, SortingByTheSendBoxFoldsDetailLinesAndPutsUntickedFirst)
 TEST_F(RecipientList, SelectedRowsDragOutAsVCards)
 {
     list().setCell(Dario, Dlg_Mail::ColFirstName, "Dario, jr");
+    list().setCell(Dario, Dlg_Mail::ColCompany, "Neri; Figli\\C");
     select({Carla, CarlaDetail, Dario});
-    EXPECT_EQ(doc->LB_AddrList_DragText(), "BEGIN:VCARD\rVERSION:3.0\rN:Bianchi;Carla;;;\rFN:Carla Bianchi\r"
-                                           "ORG:Alfa\\, Srl;\rEMAIL;type=HOME;type=pref:carla@example.it\rEND:VCARD\r"
-                                           "BEGIN:VCARD\rVERSION:3.0\rN:Neri;Dario\\, jr;;;\rFN:Dario\\, jr Neri\r"
-                                           "ORG:;\rEMAIL;type=HOME;type=pref:dario@example.it\rEND:VCARD\r");
+    const QString text = doc->LB_AddrList_DragText();
+    EXPECT_EQ(text, "BEGIN:VCARD\rVERSION:3.0\rN:Bianchi;Carla;;;\rFN:Carla Bianchi\r"
+                    "ORG:Alfa\\, Srl;\rEMAIL;type=HOME;type=pref:carla@example.it\rEND:VCARD\r"
+                    "BEGIN:VCARD\rVERSION:3.0\rN:Neri;Dario\\, jr;;;\rFN:Dario\\, jr Neri\r"
+                    "ORG:Neri\\; Figli\\\\C;\rEMAIL;type=HOME;type=pref:dario@example.it\rEND:VCARD\r");
+    // A card reader takes every value back whole.
+    const QList<VCard::Card> cards = VCard::parse(text);
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0].company, "Alfa, Srl");
+    EXPECT_EQ(cards[1].firstName, "Dario, jr");
+    EXPECT_EQ(cards[1].company, "Neri; Figli\\C");
 }
 
 TEST_F(RecipientList, DropsGoToTheImporterOfTheirKind)
