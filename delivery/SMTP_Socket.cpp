@@ -625,9 +625,14 @@ void SMTP_Socket::enterEnvelope()
     mailFrom();
 }
 
+bool SMTP_Socket::groupsAllowed() const
+{
+    return m_unanswered.empty() && m_held.isEmpty() && m_capabilities.contains(QStringLiteral("PIPELINING"));
+}
+
 void SMTP_Socket::mailFrom()
 {
-    if (m_unanswered.empty() && m_held.isEmpty() && m_capabilities.contains(QStringLiteral("PIPELINING")))
+    if (groupsAllowed())
         sendGroup();
     else
         sendCommand(QStringLiteral("MAIL FROM:<") + commandSafe(m_settings->Sender_Email) + QLatin1Char('>'));
@@ -797,6 +802,13 @@ QByteArray SMTP_Socket::rcptCommand(int position, QString *logText) const
     return "RCPT TO:<" + address.toUtf8() + '>';
 }
 
+// Whether the session ends before line p: none is left, or p starts the next group.
+bool SMTP_Socket::sessionEndsBefore(int p) const
+{
+    const int group = m_settings->Delivery_Group;
+    return m_cursor.count() < p || (group >= 1 && p % (group + 1) == 0);
+}
+
 // Whether the line before next is the last recipient of its message.
 bool SMTP_Socket::lastOfMessage(int next) const
 {
@@ -818,7 +830,37 @@ bool SMTP_Socket::lastOfMessage(int next) const
 // come, in the same order.
 void SMTP_Socket::sendGroup()
 {
-    const QByteArray mail = "MAIL FROM:<" + commandSafe(m_settings->Sender_Email).toUtf8() + '>';
+    const QByteArray bytes = takeGroup(Unanswered::Followed);
+    if (bytes.isEmpty()) {
+        // Nothing left to take: MAIL FROM alone, and its reply ends the session as always.
+        sendCommand(QStringLiteral("MAIL FROM:<") + commandSafe(m_settings->Sender_Email) + QLatin1Char('>'));
+        return;
+    }
+    if (m_socket)
+        writeNow(bytes);
+}
+
+// The next transaction's group, written right behind the end of the data
+// when the message, once accepted, is to be followed by another in this
+// session (RFC 2920 lets a message open a group): the reply to the
+// message and the replies to the group come back together.
+QByteArray SMTP_Socket::groupAfterData()
+{
+    if (SMTP_stage != StageData || !groupsAllowed() || sessionEndsBefore(m_cursor.position()))
+        return {};
+    m_unanswered.push_back({".", Unanswered::Followed});
+    const QByteArray bytes = takeGroup(Unanswered::Ahead);
+    if (bytes.isEmpty())
+        m_unanswered.clear();
+    return bytes;
+}
+
+// The commands of one group, logged and waiting for their replies; nothing
+// when no line is left to take. MAIL FROM is the session's step already
+// (Followed) or the one it takes once the message before is accepted.
+QByteArray SMTP_Socket::takeGroup(Unanswered::State mail)
+{
+    const QByteArray mailFrom = "MAIL FROM:<" + commandSafe(m_settings->Sender_Email).toUtf8() + '>';
     HandlerLocks locks(m_handler);
     const int from = m_cursor.position();
     QList<int> lines;
@@ -828,14 +870,11 @@ void SMTP_Socket::sendGroup()
         complete = lastOfMessage(m_cursor.position());
     }
     m_cursor.rewind(from);
-    if (lines.isEmpty()) {
-        // Nothing left to take: MAIL FROM alone, and its reply ends the session as always.
-        send(mail, QStringLiteral("> ") + QString::fromUtf8(mail));
-        return;
-    }
-    QByteArray bytes = mail + CRLF;
-    Log_Connection(QStringLiteral("> ") + QString::fromUtf8(mail));
-    m_unanswered.push_back({mail, Unanswered::Followed});
+    if (lines.isEmpty())
+        return {};
+    QByteArray bytes = mailFrom + CRLF;
+    Log_Connection(QStringLiteral("> ") + QString::fromUtf8(mailFrom));
+    m_unanswered.push_back({mailFrom, mail});
     for (const int p : lines) {
         QString logText;
         const QByteArray rcpt = rcptCommand(p, &logText);
@@ -848,8 +887,7 @@ void SMTP_Socket::sendGroup()
         m_unanswered.push_back({"DATA", Unanswered::Ahead});
     }
     m_groupAccepted = 0;
-    if (m_socket)
-        writeNow(bytes);
+    return bytes;
 }
 
 // True when the command needs no writing now: it is the group's next one,
@@ -953,8 +991,7 @@ void SMTP_Socket::SMTP_Stage3_Dispatch()
 {
     const int count = m_cursor.count();
     const int p = m_cursor.position();
-    const int group = m_settings->Delivery_Group;
-    if (count < p || (group >= 1 && p % (group + 1) == 0)) {
+    if (sessionEndsBefore(p)) {
         Log_Connection(QStringLiteral(" ~ Status: Stage 3 dispatch done [%1/%2]").arg(p).arg(count));
         quit();
         return;
@@ -1161,9 +1198,12 @@ void SMTP_Socket::releaseWriter()
 void SMTP_Socket::write(const QByteArray &data)
 {
     if (!data.isEmpty() && m_socket && isOpen()) {
-        if (data.endsWith("\r\n.\r\n"))
+        QByteArray ahead;
+        if (data.endsWith("\r\n.\r\n")) {
             m_dataTerminated = true;
-        writeNow(data);
+            ahead = groupAfterData();
+        }
+        writeNow(ahead.isEmpty() ? data : data + ahead);
         // Qt raises no bytesWritten for a write made inside its own
         // bytesWritten handler, where the writer resumes: a chunk that went
         // to the system whole there would wait for ever.

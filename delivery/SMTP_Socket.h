@@ -144,7 +144,10 @@ private:
     void send(const QByteArray &command, const QString &logText);
     void sendCommand(const QString &command, bool logIt = true);
     bool passedByGroup(const QByteArray &command, const QString &logText);
+    bool groupsAllowed() const;
     void sendGroup();
+    QByteArray groupAfterData();
+    bool sessionEndsBefore(int p) const;
     void answer(const SmtpReply &reply);
     void abandonTransaction();
     QByteArray rcptCommand(int position, QString *logText) const;
@@ -203,7 +206,8 @@ private:
     QStringList m_capabilities;
     bool m_ehloPending = false; // the EHLO awaits its reply (not a later AUTH step)
     // Pipelining: the commands of a transaction (MAIL FROM, its RCPT TO
-    // lines, DATA) go out as one group and wait here, oldest first, for their
+    // lines, DATA) go out as one group, behind the previous message's end of
+    // data when there is one, and wait here, oldest first, for their
     // replies. The session takes its usual steps reply by reply; a step that
     // sends the group's next command only follows it (Followed). A step that
     // sends anything else leaves the rest of the group behind: their replies
@@ -214,6 +218,7 @@ private:
         enum State { Ahead, Followed, LeftBehind } state;
     };
     std::deque<Unanswered> m_unanswered;
+    QByteArray takeGroup(Unanswered::State mail);
     QList<std::pair<QByteArray, QString>> m_held;
     int m_groupAccepted = 0; // RCPT TO lines of the group the server accepted
     Tls m_tls = Tls::Plain;

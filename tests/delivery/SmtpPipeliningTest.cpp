@@ -51,16 +51,19 @@ protected:
 
 TEST_F(SmtpPipelining, TheEnvelopeGoesAsOneGroupAndRepliesAreMatchedInOrder)
 {
-    // The second message's replies come in pieces cut inside a line; the
-    // third's all in one block.
+    // Each next group follows the end of the message's data before its
+    // reply. The second message's replies come in pieces cut inside a line;
+    // the third's all in one block.
     addRows(3);
     setServer(srv.port());
-    QStringList script = pipelining + group({"r1@example.org"}) + accepted(1);
+    QStringList script = pipelining + group({"r1@example.org"}) + QStringList{"S: 250 ok", "S: 250 ok", "S: 354 go",
+                                                                              "accept-data"};
     script << group({"r2@example.org"})
-           << QStringList{"S- 250 ok\r\n25", "wait 50", "S- 0 ok\r\n354 ", "wait 50", "S- go\r\n", "accept-data",
-                          "S: 250 queued"};
+           << QStringList{"S: 250 queued", "S- 250 ok\r\n25", "wait 50", "S- 0 ok\r\n354 ", "wait 50", "S- go\r\n",
+                          "accept-data"};
     script << group({"r3@example.org"})
-           << QStringList{"S- 250 ok\r\n250 ok\r\n354 go\r\n", "accept-data", "S: 250 queued", "C: QUIT", "S: 221 bye"};
+           << QStringList{"S: 250 queued", "S- 250 ok\r\n250 ok\r\n354 go\r\n", "accept-data", "S: 250 queued",
+                          "C: QUIT", "S: 221 bye"};
     srv.addConnection(script);
     ASSERT_TRUE(send());
     expectScriptsUsed();
@@ -133,6 +136,16 @@ TEST_F(SmtpPipelining, RefusalsInsideAGroupKeepTheirRules)
               group({"r1@example.org", "r2@example.org"}) + accepted(2, true)},
          {"Sent", "Sent"},
          1,
+         " ~ Status: Data opened for a transaction already given up, the connection is closed"},
+        {"a message refused at its end with the next group behind it: that group goes on a new connection", 0, false,
+         2,
+         {pipelining + group({"r1@example.org"}) + QStringList{"S: 250 ok", "S: 250 ok", "S: 354 go", "accept-data"} +
+              group({"r2@example.org"}) +
+              QStringList{"S: 554 5.7.1 content rejected", "S: 250 ok", "S: 250 ok", "S: 354 go"},
+          QStringList{"S: 220 b", "C: EHLO client.test", "S: 250 PIPELINING"} + group({"r2@example.org"}) +
+              accepted(1, true)},
+         {"Failed", "Sent"},
+         2, // the refused one too, as the server read it
          " ~ Status: Data opened for a transaction already given up, the connection is closed"},
     };
     setServer(srv.port());
