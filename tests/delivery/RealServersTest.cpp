@@ -136,14 +136,15 @@ TEST_F(RealServers, PipelinedSessionsDeliverEveryMessageOnce)
     RealSmtpServer smtp;
     QLM_START_OR_SKIP(smtp, {.user = "bob", .password = "pw-123", .refuseRelayUnauthenticated = true,
                              .pipelining = true});
-    addRows(60);
+    // Few enough rows for the log field to keep every line (it keeps 500).
+    addRows(24);
     setConnections(3);
     doc->ED_POPAccountID.setText("bob");
     doc->ED_POPPassword.setText("pw-123");
     setServer(smtp.port());
     ASSERT_TRUE(send(Dlg_Mail::ModeRun, 60000)) << log().toStdString();
-    ASSERT_TRUE(smtp.waitForMessages(60, 10000)) << log().replace('\r', '\n').toStdString();
-    expectEachOnce(smtp, 60);
+    ASSERT_TRUE(smtp.waitForMessages(24, 10000)) << log().replace('\r', '\n').toStdString();
+    expectEachOnce(smtp, 24);
     for (const ReceivedMail &m : smtp.messages())
         EXPECT_EQ(m.login, "bob");
     // A group's commands are logged together, before their replies.
@@ -160,7 +161,7 @@ TEST_F(RealServers, PipelinedSessionsDeliverEveryMessageOnce)
     ASSERT_TRUE(send(Dlg_Mail::ModeRun, 60000)) << log().toStdString();
     EXPECT_EQ(statuses(), QStringList(30, "Sent"));
     QList<QByteArray> to;
-    for (const ReceivedMail &m : smtp.messages().mid(60))
+    for (const ReceivedMail &m : smtp.messages().mid(24))
         to += m.to;
     std::sort(to.begin(), to.end());
     QList<QByteArray> expected;
