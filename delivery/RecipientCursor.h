@@ -51,6 +51,9 @@ public:
 
     // A fresh session or transaction: back to the first line not settled.
     void restart() { m_position = m_messageStart = firstUnsettled(); }
+    // Back to where a look ahead began: the lines it took stay taken, and
+    // takeNext() hands them out again in the same order.
+    void rewind(int position) { m_position = position; }
     // The next line this connection may take: lines settled or locked by
     // another connection are passed (the last line is taken without asking),
     // the line is locked and position() moves past it. 0 when none is left.

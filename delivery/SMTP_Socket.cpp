@@ -9,6 +9,9 @@
 #include <QMessageAuthenticationCode>
 #include <QSslConfiguration>
 
+#include <algorithm>
+#include <utility>
+
 namespace qlm {
 
 namespace {
@@ -103,6 +106,9 @@ void SMTP_Socket::Connect()
     m_readBuffer.clear();
     m_replyLines.clear();
     m_capabilities.clear();
+    m_ehloPending = false;
+    m_unanswered.clear();
+    m_held.clear();
     m_tlsFailure.clear();
     Status_StartTLS_Sent = false;
     m_rsetPending = false;
@@ -296,8 +302,10 @@ void SMTP_Socket::logReceived(const QByteArray &block)
 
 void SMTP_Socket::SMTP_ReadParse()
 {
-    // Every whole line is taken as it comes; the last complete reply is acted on.
-    QStringList reply;
+    // Every whole line is taken as it comes. Replies to a pipelined group are
+    // answered one by one, in order; otherwise the last complete reply is
+    // acted on.
+    QList<SmtpReply> replies;
     qsizetype from = 0;
     for (qsizetype lf; (lf = m_readBuffer.indexOf('\n', from)) >= 0; from = lf + 1) {
         QByteArray line = m_readBuffer.mid(from, lf - from);
@@ -314,20 +322,33 @@ void SMTP_Socket::SMTP_ReadParse()
                 return protocolError(QStringLiteral("reply of more than %1 lines").arg(MaxReplyLines), line);
             continue;
         }
-        reply.swap(m_replyLines);
+        // One reply for each command of a group still unanswered, and after
+        // them only the last one counts.
+        SmtpReply reply = SmtpReply::of(std::move(m_replyLines));
         m_replyLines.clear();
         // A reply nothing asked for is a server that does not wait for the
         // client, or will not stop.
         if (m_repliesAwaited == 0)
             return protocolError(QStringLiteral("reply without a command"), line);
         --m_repliesAwaited;
+        if (replies.size() <= qsizetype(m_unanswered.size()))
+            replies << std::move(reply);
+        else
+            replies.last() = std::move(reply);
     }
     m_readBuffer.remove(0, from);
     if (m_readBuffer.size() > MaxReplyLine)
         return protocolError(QStringLiteral("reply line too long"), m_readBuffer);
-    if (reply.isEmpty())
-        return;
-    act(SmtpReply::of(std::move(reply)));
+    const QSslSocket *socket = m_socket;
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        if (!m_unanswered.empty())
+            answer(replies.at(i));
+        else if (i == replies.size() - 1)
+            act(replies.at(i));
+        // The rest of the block belonged to a session that has ended.
+        if (m_socket != socket || isClosing())
+            break;
+    }
 }
 
 // A server that does not speak SMTP, or will not stop talking: the
@@ -388,7 +409,8 @@ void SMTP_Socket::act(const SmtpReply &reply)
 {
     const int code = reply.code;
     const QString &line = reply.lastLine();
-    if (SMTP_stage == StageEhlo)
+    const bool ehloReply = std::exchange(m_ehloPending, false) && SMTP_stage == StageEhlo;
+    if (ehloReply && code == 250)
         m_capabilities = reply.keywords();
     const int alert = cInterfaceHandler::StatusAlert;
     if (Status_StartTLS_Sent && code != 220) {
@@ -405,6 +427,18 @@ void SMTP_Socket::act(const SmtpReply &reply)
             mailFrom();
             return;
         }
+    }
+    // A server that knows no EHLO: HELO, and a session without extensions.
+    // In a session that authenticates, a 500 to a later step does the same.
+    if (SMTP_stage == StageEhlo &&
+        ((ehloReply && code == 502) || (code == 500 && (ehloReply || m_settings->Account_Authentication == 2)))) {
+        status(code == 500 ? QStringLiteral("Error - Syntax error - Command unrecognized.")
+                           : QStringLiteral("Error - Command not implemented."),
+               alert);
+        SMTP_stage = StageHelo;
+        m_capabilities.clear();
+        sendCommand(QStringLiteral("HELO ") + greetingName());
+        return;
     }
     for (const PlainReply &r : kPlainReplies) {
         if (r.code != code)
@@ -444,7 +478,9 @@ void SMTP_Socket::act(const SmtpReply &reply)
     case 250:
         switch (SMTP_stage) {
         case StageEhlo:
-            if (m_tls == Tls::Plain && m_capabilities.contains(QStringLiteral("STARTTLS"))) {
+            if (m_settings->Account_Authentication != 2) {
+                enterEnvelope();
+            } else if (m_tls == Tls::Plain && m_capabilities.contains(QStringLiteral("STARTTLS"))) {
                 // Credentials never travel in clear when the server can do better.
                 Status_StartTLS_Sent = true;
                 sendCommand(QStringLiteral("STARTTLS"));
@@ -453,10 +489,7 @@ void SMTP_Socket::act(const SmtpReply &reply)
             }
             break;
         case StageHelo:
-            status(QStringLiteral("Invio campo da..."), cInterfaceHandler::StatusNormal);
-            SMTP_stage = StageRcpt;
-            m_handler.Send_SetProgressBar(0, 100);
-            mailFrom();
+            enterEnvelope();
             break;
         case StageRcpt:
             SMTP_Stage1_Dispatch();
@@ -489,14 +522,7 @@ void SMTP_Socket::act(const SmtpReply &reply)
         break;
     case 500:
         status(QStringLiteral("Error - Syntax error - Command unrecognized."), alert);
-        if (SMTP_stage == StageEhlo && m_settings->Account_Authentication == 2) {
-            SMTP_stage = StageHelo;
-            const QString name = m_settings->HostName.isEmpty() ? m_settings->Sender_Email.section(QLatin1Char('@'), 1)
-                                                               : m_settings->HostName;
-            sendCommand(QStringLiteral("HELO ") + commandSafe(name));
-        } else {
-            SMTP_Err_Dispatcher();
-        }
+        SMTP_Err_Dispatcher();
         break;
     case 501:
         status(QStringLiteral("Error - Mail not sent. Bad Sender or delivery address."), alert);
@@ -548,6 +574,8 @@ void SMTP_Socket::act(const SmtpReply &reply)
 
 void SMTP_Socket::send(const QByteArray &command, const QString &logText)
 {
+    if (passedByGroup(command, logText))
+        return;
     if (!logText.isNull())
         Log_Connection(logText);
     if (m_socket) {
@@ -607,26 +635,42 @@ void SMTP_Socket::quit()
     send("QUIT", QStringLiteral("> QUIT "));
 }
 
-void SMTP_Socket::mailFrom()
+void SMTP_Socket::enterEnvelope()
 {
-    sendCommand(QStringLiteral("MAIL FROM:<") + commandSafe(m_settings->Sender_Email) + QLatin1Char('>'));
+    status(QStringLiteral("Invio campo da..."), cInterfaceHandler::StatusNormal);
+    SMTP_stage = StageRcpt;
+    m_handler.Send_SetProgressBar(0, 100);
+    mailFrom();
 }
 
+bool SMTP_Socket::groupsAllowed() const
+{
+    return m_unanswered.empty() && m_held.isEmpty() && m_capabilities.contains(QStringLiteral("PIPELINING"));
+}
+
+void SMTP_Socket::mailFrom()
+{
+    if (groupsAllowed())
+        sendGroup();
+    else
+        sendCommand(QStringLiteral("MAIL FROM:<") + commandSafe(m_settings->Sender_Email) + QLatin1Char('>'));
+}
+
+QString SMTP_Socket::greetingName() const
+{
+    const QString &name = m_settings->HostName;
+    return commandSafe(name.isEmpty() ? m_settings->Sender_Email.section(QLatin1Char('@'), 1) : name);
+}
+
+// Every session greets with EHLO (RFC 5321); a server that does not know it
+// gets HELO after its refusal.
 void SMTP_Socket::SMTP_SendCommand_HELO()
 {
     if (SMTP_stage != StageNone)
         return;
-    QString name = m_settings->HostName;
-    if (name.isEmpty())
-        name = m_settings->Sender_Email.section(QLatin1Char('@'), 1);
-    name = commandSafe(name);
-    if (m_settings->Account_Authentication == 2) {
-        SMTP_stage = StageEhlo;
-        sendCommand(QStringLiteral("EHLO ") + name);
-    } else {
-        SMTP_stage = StageHelo;
-        sendCommand(QStringLiteral("HELO ") + name);
-    }
+    SMTP_stage = StageEhlo;
+    m_ehloPending = true;
+    sendCommand(QStringLiteral("EHLO ") + greetingName());
 }
 
 void SMTP_Socket::authenticate()
@@ -759,20 +803,193 @@ void SMTP_Socket::SMTP_Stage1_Dispatch()
         return;
     }
 
-    const QString address = commandSafe(MailRules::recipientField(m_cursor.line(p), 2));
-    status(QStringLiteral("Invio RCPT ") + address, cInterfaceHandler::StatusNormal);
-    send("RCPT TO:<" + address.toUtf8() + '>',
-         QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address, QString::number(p), QString::number(count)));
+    status(QStringLiteral("Invio RCPT ") + commandSafe(MailRules::recipientField(m_cursor.line(p), 2)),
+           cInterfaceHandler::StatusNormal);
+    QString logText;
+    const QByteArray command = rcptCommand(p, &logText);
+    send(command, logText);
+    if (lastOfMessage(m_cursor.position()))
+        SMTP_stage = StageLastRcpt;
+}
 
-    const int next = m_cursor.position();
+QByteArray SMTP_Socket::rcptCommand(int position, QString *logText) const
+{
+    const QString address = commandSafe(MailRules::recipientField(m_cursor.line(position), 2));
+    *logText = QStringLiteral("> RCPT TO:<%1> [%2/%3]").arg(address, QString::number(position),
+                                                            QString::number(m_cursor.count()));
+    return "RCPT TO:<" + address.toUtf8() + '>';
+}
+
+// Whether the session ends before line p: none is left, or p starts the next group.
+bool SMTP_Socket::sessionEndsBefore(int p) const
+{
+    const int group = m_settings->Delivery_Group;
+    return m_cursor.count() < p || (group >= 1 && p % (group + 1) == 0);
+}
+
+// Whether the line before next is the last recipient of its message.
+bool SMTP_Socket::lastOfMessage(int next) const
+{
+    const int count = m_cursor.count();
     const int group = m_settings->Delivery_Group;
     const bool singly = m_settings->Delivery_Singly;
-    if (group >= 1 && !singly) {
-        if (next % (group + 1) == 0 || count < next)
-            SMTP_stage = StageLastRcpt;
-    } else if (singly || count < next) {
-        SMTP_stage = StageLastRcpt;
+    if (group >= 1 && !singly)
+        return next % (group + 1) == 0 || count < next;
+    return singly || count < next;
+}
+
+// ---------------------------------------------------------------------------
+// Pipelining
+
+// One write for the transaction: MAIL FROM, the RCPT TO lines the session
+// would take one by one, and DATA when the last of them ends the message.
+// The lines are taken (locked) now, so no other connection gets them while
+// their replies are on the way; the session takes them again as the replies
+// come, in the same order.
+void SMTP_Socket::sendGroup()
+{
+    const QByteArray bytes = takeGroup(Unanswered::Followed);
+    if (bytes.isEmpty()) {
+        // Nothing left to take: MAIL FROM alone, and its reply ends the session as always.
+        sendCommand(QStringLiteral("MAIL FROM:<") + commandSafe(m_settings->Sender_Email) + QLatin1Char('>'));
+        return;
     }
+    if (m_socket)
+        writeNow(bytes);
+}
+
+// The next transaction's group, written right behind the end of the data
+// when the message, once accepted, is to be followed by another in this
+// session (RFC 2920 lets a message open a group): the reply to the
+// message and the replies to the group come back together.
+QByteArray SMTP_Socket::groupAfterData()
+{
+    if (SMTP_stage != StageData || !groupsAllowed() || sessionEndsBefore(m_cursor.position()))
+        return {};
+    m_unanswered.push_back({".", Unanswered::Followed});
+    const QByteArray bytes = takeGroup(Unanswered::Ahead);
+    if (bytes.isEmpty())
+        m_unanswered.clear();
+    return bytes;
+}
+
+// The commands of one group, logged and waiting for their replies; nothing
+// when no line is left to take. MAIL FROM is the session's step already
+// (Followed) or the one it takes once the message before is accepted.
+QByteArray SMTP_Socket::takeGroup(Unanswered::State mail)
+{
+    const QByteArray mailFrom = "MAIL FROM:<" + commandSafe(m_settings->Sender_Email).toUtf8() + '>';
+    HandlerLocks locks(m_handler);
+    const int from = m_cursor.position();
+    QList<int> lines;
+    bool complete = false;
+    for (int p; !complete && (p = m_cursor.takeNext(locks)) != 0;) {
+        lines << p;
+        complete = lastOfMessage(m_cursor.position());
+    }
+    m_cursor.rewind(from);
+    if (lines.isEmpty())
+        return {};
+    QByteArray bytes = mailFrom + CRLF;
+    Log_Connection(QStringLiteral("> ") + QString::fromUtf8(mailFrom));
+    m_unanswered.push_back({mailFrom, mail});
+    for (const int p : lines) {
+        QString logText;
+        const QByteArray rcpt = rcptCommand(p, &logText);
+        Log_Connection(logText);
+        bytes += rcpt + CRLF;
+        m_unanswered.push_back({rcpt, Unanswered::Ahead});
+    }
+    if (complete) {
+        bytes += "DATA" + CRLF;
+        m_unanswered.push_back({"DATA", Unanswered::Ahead});
+    }
+    m_groupAccepted = 0;
+    m_repliesAwaited += 1 + int(lines.size()) + (complete ? 1 : 0);
+    return bytes;
+}
+
+// True when the command needs no writing now: it is the group's next one,
+// written already, or it waits for the replies of commands left behind.
+bool SMTP_Socket::passedByGroup(const QByteArray &command, const QString &logText)
+{
+    if (m_unanswered.empty())
+        return false;
+    auto next = std::find_if(m_unanswered.begin(), m_unanswered.end(),
+                             [](const Unanswered &u) { return u.state == Unanswered::Ahead; });
+    if (next != m_unanswered.end() && next->command == command) {
+        next->state = Unanswered::Followed;
+        return true;
+    }
+    for (; next != m_unanswered.end(); ++next)
+        next->state = Unanswered::LeftBehind;
+    if (m_unanswered.back().state != Unanswered::LeftBehind)
+        return false;
+    m_held.append({command, logText});
+    return true;
+}
+
+// One reply to the oldest command of the group still unanswered.
+void SMTP_Socket::answer(const SmtpReply &reply)
+{
+    Unanswered u = m_unanswered.front();
+    m_unanswered.pop_front();
+    if (u.command.startsWith("RCPT") && reply.code >= 200 && reply.code < 300)
+        ++m_groupAccepted;
+    if (u.state == Unanswered::Ahead) {
+        // The session stopped short of this command (a reply it had no step
+        // for): the rest of the group is left behind.
+        for (Unanswered &v : m_unanswered)
+            v.state = Unanswered::LeftBehind;
+        u.state = Unanswered::LeftBehind;
+    }
+    if (u.state == Unanswered::Followed) {
+        act(reply);
+        return;
+    }
+    if (reply.code == 421) { // the server is closing, whatever the command was
+        m_unanswered.clear();
+        m_held.clear();
+        act(reply);
+        return;
+    }
+    if (u.command == "DATA" && reply.code == 354) {
+        if (m_groupAccepted > 0)
+            return abandonTransaction();
+        // No recipient: the empty message goes nowhere.
+        Log_Connection(QStringLiteral(" ~ Status: Data opened for a transaction without recipients, closed empty"));
+        writeNow("." + CRLF);
+        ++m_repliesAwaited;
+        m_unanswered.push_back({".", Unanswered::LeftBehind});
+        return;
+    }
+    if (!m_unanswered.empty())
+        return;
+    const auto held = std::exchange(m_held, {});
+    for (const auto &[command, logText] : held)
+        send(command, logText);
+}
+
+// The server opened the data of a transaction the session had left, with
+// recipients it accepted: only closing the connection keeps the message
+// from going. The step the session had taken then starts from a new
+// connection: the end of the session it was quitting, or a new session.
+void SMTP_Socket::abandonTransaction()
+{
+    Log_Connection(
+        QStringLiteral(" ~ Status: Data opened for a transaction already given up, the connection is closed"));
+    const bool quitting = SMTP_stage == StageQuit;
+    m_unanswered.clear();
+    m_held.clear();
+    stopUsingSocket();
+    if (m_socket)
+        m_socket->abort();
+    if (quitting) {
+        SMTP_Stage4_Dispatch();
+        return;
+    }
+    SMTP_stage = StageNone;
+    QTimer::singleShot(0, this, [this] { restartSession(true); });
 }
 
 void SMTP_Socket::messageAccepted()
@@ -794,8 +1011,7 @@ void SMTP_Socket::SMTP_Stage3_Dispatch()
 {
     const int count = m_cursor.count();
     const int p = m_cursor.position();
-    const int group = m_settings->Delivery_Group;
-    if (count < p || (group >= 1 && p % (group + 1) == 0)) {
+    if (sessionEndsBefore(p)) {
         Log_Connection(QStringLiteral(" ~ Status: Stage 3 dispatch done [%1/%2]").arg(p).arg(count));
         quit();
         return;
@@ -1002,9 +1218,12 @@ void SMTP_Socket::releaseWriter()
 void SMTP_Socket::write(const QByteArray &data)
 {
     if (!data.isEmpty() && m_socket && isOpen()) {
-        if (data.endsWith("\r\n.\r\n"))
+        QByteArray ahead;
+        if (data.endsWith("\r\n.\r\n")) {
             m_dataTerminated = true;
-        writeNow(data);
+            ahead = groupAfterData();
+        }
+        writeNow(ahead.isEmpty() ? data : data + ahead);
         // Qt raises no bytesWritten for a write made inside its own
         // bytesWritten handler, where the writer resumes: a chunk that went
         // to the system whole there would wait for ever.

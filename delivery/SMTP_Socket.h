@@ -15,8 +15,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qlm {
@@ -30,7 +32,8 @@ QSslConfiguration mailTlsConfiguration(const QString &extraCAFile);
 
 // One SMTP connection of a run. It works through its own recipient lines,
 // session after session (greeting, optional TLS, authentication, envelope,
-// data, QUIT), marks recipients through the run's interface (cInterfaceHandler) and
+// data, QUIT; the envelope as one group when the server offers pipelining),
+// marks recipients through the run's interface (cInterfaceHandler) and
 // runs the message writer on the server's go-ahead. A drop or a time-out
 // never leaves it at its old stage: it reconnects with a fresh session and
 // resumes at the first line whose message was not confirmed.
@@ -40,7 +43,7 @@ public:
     // Session stages.
     enum Stage : int {
         StageNone = -666, // before the greeting, and after QUIT was answered
-        StageEhlo = -1,   // EHLO sent; authentication follows
+        StageEhlo = -1,   // EHLO sent; authentication (when asked) or the envelope follows
         StageHelo = 0,    // HELO sent
         StageRcpt = 1,    // MAIL FROM sent, or RCPT TO in progress
         StageLastRcpt = 2,
@@ -140,6 +143,16 @@ private:
     void status(const QString &text, int kind);
     void send(const QByteArray &command, const QString &logText);
     void sendCommand(const QString &command, bool logIt = true);
+    bool passedByGroup(const QByteArray &command, const QString &logText);
+    bool groupsAllowed() const;
+    void sendGroup();
+    QByteArray groupAfterData();
+    bool sessionEndsBefore(int p) const;
+    void answer(const SmtpReply &reply);
+    void abandonTransaction();
+    QByteArray rcptCommand(int position, QString *logText) const;
+    bool lastOfMessage(int next) const;
+    QString greetingName() const;
 
     void SMTP_ReadParse();
     void logReceived(const QByteArray &block);
@@ -151,6 +164,7 @@ private:
     void authStep(const SmtpReply &reply);
     void warnIfInClear();
     void mailFrom();
+    void enterEnvelope();
     void SMTP_Stage1_Dispatch();
     void SMTP_Stage3_Dispatch();
     void SMTP_Stage4_Dispatch();
@@ -190,6 +204,23 @@ private:
     QByteArray m_readBuffer;
     QStringList m_replyLines; // of a reply not complete yet
     QStringList m_capabilities;
+    bool m_ehloPending = false; // the EHLO awaits its reply (not a later AUTH step)
+    // Pipelining: the commands of a transaction (MAIL FROM, its RCPT TO
+    // lines, DATA) go out as one group, behind the previous message's end of
+    // data when there is one, and wait here, oldest first, for their
+    // replies. The session takes its usual steps reply by reply; a step that
+    // sends the group's next command only follows it (Followed). A step that
+    // sends anything else leaves the rest of the group behind: their replies
+    // are passed over, a data phase they open is closed before anything goes
+    // into it, and the new command is held until they are all in.
+    struct Unanswered {
+        QByteArray command;
+        enum State { Ahead, Followed, LeftBehind } state;
+    };
+    std::deque<Unanswered> m_unanswered;
+    QByteArray takeGroup(Unanswered::State mail);
+    QList<std::pair<QByteArray, QString>> m_held;
+    int m_groupAccepted = 0; // RCPT TO lines of the group the server accepted
     Tls m_tls = Tls::Plain;
     QString m_tlsFailure;
     Condition m_condition = Condition::Idle;

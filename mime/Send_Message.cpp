@@ -769,9 +769,23 @@ void Send_Message::Send_StyledTextWithAttachmentInline()
     writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
 }
 
+// The HTML-only formats carry a plain version made from the HTML that is
+// sent: a message of HTML alone, or an alternative of one part, is what spam
+// filters count against a sender before they read a word.
+QByteArray Send_Message::plainFromHTML(const QString &html) const
+{
+    return partText(TorvaneWrapingLib_v3::Text_Hardwrap(String_HTMLToolsLib_v1::stripHTML(html)));
+}
+
 void Send_Message::Send_HTML()
 {
-    sendBody(mHeader + htmlHead(m_message.CharSet.name, m_base64Text) + partText(htmlText(mBody)) + CRLF);
+    mBoundary = NewBoundary();
+    const QString &cs = m_message.CharSet.name;
+    const QString html = htmlText(mBody);
+    const QByteArray delim = delimiter(mBoundary);
+    sendBody(joined({mHeader, alternativeHead(mBoundary), preamble(), delim, plainHead(cs, m_base64Text),
+                     plainFromHTML(html), CRLF, delim, htmlHead(cs, m_base64Text), partText(html), CRLF, CRLF,
+                     closing(mBoundary), CRLF, CRLF}));
 }
 
 void Send_Message::Send_HTMLWithAttachment()
@@ -779,8 +793,10 @@ void Send_Message::Send_HTMLWithAttachment()
     mBoundary = NewBoundary();
     mBoundary2 = NewBoundary();
     const QString &cs = m_message.CharSet.name;
+    const QString html = htmlText(mBody);
     sendBody(mHeader + mixedHead(mBoundary) + preamble() + delimiter(mBoundary) + alternativeHead(mBoundary2) +
-             delimiter(mBoundary2) + htmlHead(cs, m_base64Text) + partText(htmlText(mBody)) + CRLF);
+             delimiter(mBoundary2) + plainHead(cs, m_base64Text) + plainFromHTML(html) + CRLF +
+             delimiter(mBoundary2) + htmlHead(cs, m_base64Text) + partText(html) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     eachAttachment();
     writeDirect(CRLF + closing(mBoundary) + CRLF + CRLF);
@@ -793,6 +809,7 @@ void Send_Message::Send_HTMLWithInlinePictures()
     const QString &cs = m_message.CharSet.name;
     const QString k = replaceNamesWithCIDs(htmlText(mBody));
     sendBody(mHeader + relatedHead(mBoundary) + preamble() + delimiter(mBoundary) + splitAlternativeHead(mBoundary2) +
+             delimiter(mBoundary2) + splitPlainHead(cs, m_base64Text) + plainFromHTML(k) + CRLF +
              delimiter(mBoundary2) + splitHtmlHead(cs, m_base64Text) + partText(k) + CRLF);
     writeDirect(CRLF + closing(mBoundary2) + CRLF + CRLF);
     eachAttachment([&](int r) { return referencedIn(r, k); });
@@ -861,10 +878,17 @@ void Send_Message::Send_HTMLthruURL()
         Charsets::TextConverter::open(moToolbox::Internet_CharsetToEncoding(charset));
     // A set whose line ends are not the bytes CR LF (UTF-16) goes as base64.
     const bool base64 = converter.isValid() && Charsets::convert(converter, u"\r\n") != CRLF;
-    const QByteArray page = base64 ? base64Lines(Charsets::convert(converter, crlfText(mBody)))
-                                   : QuotedPrintable::QuotedPrintableEncode(Charsets::convert(converter, mBody));
-    sendBody(mHeader + "Content-Type: text/html; charset=" + quoted(charset) + CRLF + transfer(base64) + CRLF + page +
-             CRLF);
+    const auto part = [&](const QString &text) {
+        return base64 ? base64Lines(Charsets::convert(converter, crlfText(text)))
+                      : QuotedPrintable::QuotedPrintableEncode(Charsets::convert(converter, text));
+    };
+    // The page is not merged: its plain version is made from it as fetched.
+    const QByteArray plain =
+        part(TorvaneWrapingLib_v3::Text_Hardwrap(String_HTMLToolsLib_v1::stripHTML(mBody)));
+    mBoundary = NewBoundary();
+    const QByteArray delim = delimiter(mBoundary);
+    sendBody(joined({mHeader, alternativeHead(mBoundary), preamble(), delim, plainHead(charset, base64), plain, CRLF,
+                     delim, htmlHead(charset, base64), part(mBody), CRLF, CRLF, closing(mBoundary), CRLF, CRLF}));
 }
 
 // ---- The run ----

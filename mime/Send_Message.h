@@ -176,6 +176,7 @@ private:
     QByteArray styledHTML(const QString &html) const;
     QString htmlText(const QString &body) const;
     QByteArray plainAlternative() const;
+    QByteArray plainFromHTML(const QString &html) const;
     bool CheckIfInlinePicturesHTML(const QString &html);
     bool CheckIfInlineAttachmentsText();
     bool referencedIn(int row, const QString &text) const;

@@ -42,7 +42,7 @@ protected:
     }
     static QStringList session(const QStringList &messages)
     {
-        return QStringList{"S: 220 a", "C~ ^HELO ", "S: 250 a"} + messages;
+        return QStringList{"S: 220 a", "C~ ^EHLO ", "S: 250 a"} + messages;
     }
     // The signals a waiting qlm ends its wait on are in its hands.
     static bool catchesStopSignals(const QProcess &p)

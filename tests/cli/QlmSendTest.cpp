@@ -121,12 +121,12 @@ TEST_F(QlmSend, ARefusedRecipientFailsTheRunWhileTheReportIsMailed)
     addRow("Mario", "mario@example.org");
     addRow("Luisa", "luisa@example.org");
     setServer(srv.port());
-    QStringList script{"S: 220 a",   "C~ ^HELO ", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+    QStringList script{"S: 220 a",   "C~ ^EHLO ", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
                        "S: 250 ok",  "C: RCPT TO:<mario@example.org>", "S: 550 5.1.1 unknown user",
                        "C: RSET",    "S: 250 ok"};
     script << oneMessage("luisa@example.org", true);
     srv.addConnection(script);
-    QStringList report{"S: 220 a", "C~ ^HELO ", "S: 250 a"};
+    QStringList report{"S: 220 a", "C~ ^EHLO ", "S: 250 a"};
     report << oneMessage("info@bianchi.example", true);
     srv.addConnection(report);
     const QString file = saveDocument();
@@ -154,10 +154,10 @@ TEST_F(QlmSend, StopSignalsCancelTheRunAndKeepWhatWasSent)
         SCOPED_TRACE(sig);
         ScriptedServer srv;
         setServer(srv.port());
-        QStringList first{"S: 220 a", "C~ ^HELO ", "S: 250 a"};
+        QStringList first{"S: 220 a", "C~ ^EHLO ", "S: 250 a"};
         first << oneMessage("mario@example.org") << "C: MAIL FROM:<info@bianchi.example>" << "silence";
         srv.addConnection(first);
-        QStringList report{"S: 220 a", "C~ ^HELO ", "S: 250 a"};
+        QStringList report{"S: 220 a", "C~ ^EHLO ", "S: 250 a"};
         report << oneMessage("info@bianchi.example", true);
         srv.addConnection(report);
         for (int r = 0; r < doc->LB_AddrList.rowCount(); ++r)
@@ -284,10 +284,10 @@ TEST_F(QlmSend, AddressesThatAreNoMailboxNeverReachTheEnvelope)
     addRow("Anna", "anna@example.org");
     for (const QString &address : bad)
         addRow("Zeta", address);
-    QStringList script{"S: 220 a", "C~ ^HELO ", "S: 250 a"};
+    QStringList script{"S: 220 a", "C~ ^EHLO ", "S: 250 a"};
     script << oneMessage("anna@example.org", true);
     srv.addConnection(script);
-    QStringList report{"S: 220 a", "C~ ^HELO ", "S: 250 a"};
+    QStringList report{"S: 220 a", "C~ ^EHLO ", "S: 250 a"};
     report << oneMessage("info@bianchi.example", true);
     srv.addConnection(report);
     const QString file = saveDocument();

@@ -59,7 +59,7 @@ protected:
         main->Prefs_DeliveryReport = 1;
         main->Prefs_DeliveryReportType = 1;
         addRow("Luisa", "luisa@example.org");
-        const QStringList hello{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+        const QStringList hello{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
         QStringList unanswered = hello + oneMessage("mario@example.org");
         unanswered.last() = answer;
         srv.addConnection(unanswered);
@@ -132,8 +132,8 @@ TEST_F(HostileServer, ARepliesThatAreNoRepliesEndTheConnectionAtOnce)
         {"words", {"S: hello, who is there?"}, "\"hello, who is there?\""},
         {"code without blank", {"S: 220mail.test"}, "\"220mail.test\""},
         {"binary", {"S- \\x01\\x02\\xff\\r\\n"}, "\"??"},
-        {"EHLO reply", {"S: 220 a", "C: HELO client.test", "S: 250-a", "S: 250 ok", "S: 25O ok"}, "\"25O ok\""},
-        {"not a code in a multi-line reply", {"S: 220 a", "C: HELO client.test", "S: 250-a", "S: xyz"}, "\"xyz\""},
+        {"EHLO reply", {"S: 220 a", "C: EHLO client.test", "S: 250-a", "S: 250 ok", "S: 25O ok"}, "\"25O ok\""},
+        {"not a code in a multi-line reply", {"S: 220 a", "C: EHLO client.test", "S: 250-a", "S: xyz"}, "\"xyz\""},
     };
     for (const Case &c : cases) {
         doc->LB_AddrList.setCell(0, Dlg_Mail::ColStatus, QString());
@@ -161,9 +161,9 @@ TEST_F(HostileServer, AReplyWithoutEndIsCutOff)
     };
     const Case cases[] = {
         {"endless greeting line", {"flood 220 xxxxxxxxxxxxxxxx"}, "reply line too long: \"220 xxxxxxxxxxxxxxxx220 "},
-        {"endless HELO reply", {"S: 220 a", "C: HELO client.test", "flood 250-more\\r\\n"},
+        {"endless EHLO reply", {"S: 220 a", "C: EHLO client.test", "flood 250-more\\r\\n"},
          "reply of more than 500 lines: \"250-more\""},
-        {"endless replies to one HELO", {"S: 220 a", "C: HELO client.test", "flood 250 ok\\r\\n"},
+        {"endless replies to one HELO", {"S: 220 a", "C: EHLO client.test", "flood 250 ok\\r\\n"},
          "reply without a command: \"250 ok\""},
         {"8 MB greeting", {huge}, "reply line too long: \"220 xxxx"},
     };
@@ -257,7 +257,7 @@ TEST_F(HostileServer, AMessageWhoseConnectionDropsBeforeItsReplyGoesOnceMoreAtMo
     main->Prefs_SMTPTimeOut = 300;
     addRow("Luisa", "luisa@example.org");
     addRow("Anna", "anna@example.org");
-    const QStringList hello{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    const QStringList hello{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     QStringList dropped = hello + oneMessage("luisa@example.org");
     dropped.last() = "drop";
     srv.addConnection(hello + oneMessage("mario@example.org") + dropped.mid(hello.size()));

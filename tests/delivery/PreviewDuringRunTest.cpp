@@ -17,7 +17,7 @@ TEST_F(PreviewDuringRun, EachMessageSentIsShownOnThePreviewPage)
     addRows(2);
     ScriptedServer srv;
     setServer(srv.port());
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     script << oneMessage("r1@example.org") << oneMessage("r2@example.org", true);
     srv.addConnection(script);
     doc->TabPanel1.setValue(Dlg_Mail::PagePreview);

@@ -6,7 +6,10 @@
 #include "support/RealSmtpServer.h"
 #include "support/StartOrSkip.h"
 
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 using namespace qlm;
 using namespace qlm::test;
@@ -122,6 +125,50 @@ TEST_F(RealServers, EveryConnectionRefusedRelayingAuthenticates)
     for (const ReceivedMail &m : smtp.messages())
         EXPECT_EQ(m.login, "bob");
     EXPECT_FALSE(log().contains("giving up")) << log().replace('\r', '\n').toStdString();
+}
+
+TEST_F(RealServers, PipelinedSessionsDeliverEveryMessageOnce)
+{
+    // The server offers pipelining and relays only after authentication:
+    // each connection meets the refusal inside its first group, switches,
+    // and sends every later transaction as one group. Then messages of
+    // several recipients each.
+    RealSmtpServer smtp;
+    QLM_START_OR_SKIP(smtp, {.user = "bob", .password = "pw-123", .refuseRelayUnauthenticated = true,
+                             .pipelining = true});
+    // Few enough rows for the log field to keep every line (it keeps 500).
+    addRows(24);
+    setConnections(3);
+    doc->ED_POPAccountID.setText("bob");
+    doc->ED_POPPassword.setText("pw-123");
+    setServer(smtp.port());
+    ASSERT_TRUE(send(Dlg_Mail::ModeRun, 60000)) << log().toStdString();
+    ASSERT_TRUE(smtp.waitForMessages(24, 10000)) << log().replace('\r', '\n').toStdString();
+    expectEachOnce(smtp, 24);
+    for (const ReceivedMail &m : smtp.messages())
+        EXPECT_EQ(m.login, "bob");
+    // A group's commands are logged together, before their replies.
+    const QRegularExpression together(QStringLiteral("> MAIL FROM:<info@bianchi\\.example>\r[^\r]*> RCPT TO:<"));
+    EXPECT_TRUE(log().contains(together)) << log().replace('\r', '\n').toStdString();
+    EXPECT_FALSE(log().contains("giving up"));
+
+    doc->LB_AddrList.deleteAllRows();
+    addRows(30);
+    setConnections(2);
+    doc->CheckCustom.setValue(false);
+    setGroup(4);
+    doc->PopAuth.setListIndex(2);
+    ASSERT_TRUE(send(Dlg_Mail::ModeRun, 60000)) << log().toStdString();
+    EXPECT_EQ(statuses(), QStringList(30, "Sent"));
+    QList<QByteArray> to;
+    for (const ReceivedMail &m : smtp.messages().mid(24))
+        to += m.to;
+    std::sort(to.begin(), to.end());
+    QList<QByteArray> expected;
+    for (int i = 1; i <= 30; ++i)
+        expected << "r" + QByteArray::number(i) + "@example.org";
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(to, expected);
 }
 
 TEST_F(RealServers, PopBeforeSmtp)

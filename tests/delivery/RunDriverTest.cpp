@@ -108,9 +108,9 @@ TEST_F(RunDriver, CancellingMailsTheReportOnlyAfterAMessageWent)
 {
     main->Prefs_DeliveryReport = 1;
     // Nothing accepted yet: no report.
-    srv.addConnection({"S: 220 a", "C: HELO client.test", "silence"});
+    srv.addConnection({"S: 220 a", "C: EHLO client.test", "silence"});
     doc->Mail_Send(Dlg_Mail::ModeRun, true);
-    ASSERT_TRUE(runUntil([&] { return log().contains("> HELO"); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return log().contains("> EHLO"); }, 3000));
     doc->Mail_CancelCommand();
     ASSERT_TRUE(runUntil([&] { return runsEnded == 1; }, 3000));
     EXPECT_EQ(doc->StatusMessage.text(), "Operazione annullata dall'utente!");
@@ -119,10 +119,10 @@ TEST_F(RunDriver, CancellingMailsTheReportOnlyAfterAMessageWent)
 
     // One accepted: the report goes, and says the rest was cancelled.
     addRow("Luisa", "luisa@example.org");
-    QStringList first{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList first{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     first << oneMessage("mario@example.org") << "C: MAIL FROM:<info@bianchi.example>" << "silence";
     srv.addConnection(first);
-    QStringList report{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList report{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     report << oneMessage("info@bianchi.example", true);
     srv.addConnection(report);
     doc->Mail_Send(Dlg_Mail::ModeRun, true);
@@ -141,11 +141,11 @@ TEST_F(RunDriver, TheRunEndsWhenTheReportConnectionGivesUp)
 {
     main->Prefs_DeliveryReport = 1;
     main->Prefs_SMTPTimeOut = 150;
-    QStringList first{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList first{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     first << oneMessage("mario@example.org", true);
     srv.addConnection(first);
     for (int i = 0; i < 6; ++i)
-        srv.addConnection({"S: 220 a", "C: HELO client.test", "silence"});
+        srv.addConnection({"S: 220 a", "C: EHLO client.test", "silence"});
     ASSERT_TRUE(send(Dlg_Mail::ModeRun, 10000));
     EXPECT_EQ(status(0), "Sent");
     EXPECT_EQ(doc->Report_Stage, 2);

@@ -20,7 +20,7 @@ protected:
     // The first recipient is accepted, the second refused.
     void scriptRun()
     {
-        srv.addConnection({"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+        srv.addConnection({"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
                            "S: 250 ok", "C: RCPT TO:<r1@example.org>", "S: 250 ok", "C: DATA", "S: 354 go",
                            "accept-data", "S: 250 ok", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok",
                            "C: RCPT TO:<r2@example.org>", "S: 550 no such user", "C: RSET", "S: 250 ok", "C: QUIT",

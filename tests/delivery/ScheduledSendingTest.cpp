@@ -45,7 +45,7 @@ protected:
 
 QStringList session(const QStringList &messages)
 {
-    return QStringList{"S: 220 a", "C: HELO client.test", "S: 250 a"} + messages;
+    return QStringList{"S: 220 a", "C: EHLO client.test", "S: 250 a"} + messages;
 }
 
 TEST_F(ScheduledSending, TheDialogProposesTheNextQuarterHour)

@@ -100,7 +100,7 @@ TEST(SmtpConnection, WorksFromThePlainRecordsOfARun)
         QHash<int, QString> statuses;
         int authentication; // the shared settings afterwards
     };
-    const QStringList greeting{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    const QStringList greeting{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     const Case cases[] = {
         {"each recipient gets its own merged message",
          {},

@@ -26,7 +26,7 @@ TEST_F(SmtpSession, OneSessionOneMessagePerRecipient)
     addRow("Luisa", "luisa@example.org");
     addRow("Anna", "anna@example.org");
     setServer(srv.port());
-    QStringList script{"S: 220 mail.test ESMTP", "C: HELO client.test", "S: 250 hello"};
+    QStringList script{"S: 220 mail.test ESMTP", "C: EHLO client.test", "S: 250 hello"};
     script << oneMessage("mario@example.org") << oneMessage("luisa@example.org") << oneMessage("anna@example.org", true);
     srv.addConnection(script);
 
@@ -130,9 +130,9 @@ TEST_F(SmtpSession, GroupsAreSessionsOfTheirOwn)
             s << QStringLiteral("C: RCPT TO:<r%1@example.org>").arg(i) << "S: 250 ok";
         return s;
     };
-    QStringList first{"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok"};
+    QStringList first{"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok"};
     first << rcpts(1, 3) << "C: DATA" << "S: 354 go" << "accept-data" << "S: 250 ok" << "C: QUIT" << "S: 221 bye";
-    QStringList second{"S: 220 b", "C: HELO client.test", "S: 250 b", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok"};
+    QStringList second{"S: 220 b", "C: EHLO client.test", "S: 250 b", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok"};
     second << rcpts(4, 7) << "C: DATA" << "S: 354 go" << "accept-data" << "S: 250 ok" << "C: QUIT" << "S: 221 bye";
     srv.addConnection(first);
     srv.addConnection(second);
@@ -150,7 +150,7 @@ TEST_F(SmtpSession, RefusedRecipientsAreFailedAndTheRestGoes)
     addRow("Mario", "mario@example.org");
     addRow("Luisa", "luisa@example.org");
     setServer(srv.port());
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
                        "S: 250 ok", "C: RCPT TO:<mario@example.org>", "S: 550 no such user", "C: RSET", "S: 250 ok"};
     script << oneMessage("luisa@example.org", true);
     srv.addConnection(script);
@@ -165,7 +165,7 @@ TEST_F(SmtpSession, RefusedRecipientsAreFailedAndTheRestGoes)
     doc->LB_AddrList.deleteAllRows();
     addRows(3);
     doc->CheckCustom.setValue(false);
-    srv.addConnection({"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok",
+    srv.addConnection({"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok",
                        "C: RCPT TO:<r1@example.org>", "S: 250 ok", "C: RCPT TO:<r2@example.org>", "S: 450 busy",
                        "C: RCPT TO:<r3@example.org>", "S: 250 ok", "C: DATA", "S: 354 go", "accept-data", "S: 250 ok",
                        "C: QUIT", "S: 221 bye"});
@@ -182,7 +182,7 @@ TEST_F(SmtpSession, RelayingDeniedSwitchesToAuthenticationAndOffersTheRecipientA
     doc->ED_POPAccountID.setText("utente");
     doc->ED_POPPassword.setText("pw");
     setServer(srv.port());
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok",
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>", "S: 250 ok",
                        "C: RCPT TO:<mario@example.org>", "S: 550 relaying denied", "C: EHLO client.test",
                        "S: 250 AUTH LOGIN", "C: AUTH LOGIN", "S: 334 VXNlcm5hbWU6", "C: dXRlbnRl",
                        "S: 334 UGFzc3dvcmQ6", "C: cHc=", "S: 235 ok"};
@@ -196,7 +196,7 @@ TEST_F(SmtpSession, RelayingDeniedSwitchesToAuthenticationAndOffersTheRecipientA
 
 TEST_F(SmtpSession, AConnectionRefusedAfterAnotherSwitchedAuthenticatesToo)
 {
-    // Both connections greet with HELO; the second meets its 550 only after
+    // Neither connection authenticates at first; the second meets its 550 only after
     // the first has met its own and switched the run to authentication. The
     // second's session has not authenticated, so it switches as well.
     addRows(2);
@@ -206,7 +206,7 @@ TEST_F(SmtpSession, AConnectionRefusedAfterAnotherSwitchedAuthenticatesToo)
     setServer(srv.port());
     main->Prefs_SMTPTimeOut = 5000;
     for (const char *wait : {"wait 200", "wait 600"}) {
-        srv.addConnection({"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+        srv.addConnection({"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
                            "S: 250 ok", "C~ ^RCPT TO:<r[12]@example.org>$", wait, "S: 550 5.7.1 relaying denied",
                            "C: EHLO client.test", "S: 250 AUTH LOGIN", "C: AUTH LOGIN", "S: 334 VXNlcm5hbWU6",
                            "C: dXRlbnRl", "S: 334 UGFzc3dvcmQ6", "C: cHc=", "S: 235 ok",
@@ -230,7 +230,7 @@ TEST_F(SmtpSession, RepliesOfTheCodeAlone)
         QStringList greeting;
     };
     const Case cases[] = {
-        {"HELO session", 0, {"S: 220", "C: HELO client.test", "S: 250"}},
+        {"session without authentication", 0, {"S: 220", "C: EHLO client.test", "S: 250"}},
         {"EHLO and AUTH", 2,
          {"S: 220-mail.test", "S: 220", "C: EHLO client.test", "S: 250-mail.test", "S: 250-AUTH PLAIN", "S: 250",
           "C: AUTH PLAIN AHUAcA==", "S: 235"}},
@@ -259,13 +259,13 @@ TEST_F(SmtpSession, ADropResumesAtTheFirstUnconfirmedMessage)
     // right after the third was accepted: every recipient gets exactly one copy.
     addRows(4);
     setServer(srv.port());
-    QStringList first{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList first{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     first << oneMessage("r1@example.org")
           << QStringList{"C: MAIL FROM:<info@bianchi.example>", "S: 250 ok", "C: RCPT TO:<r2@example.org>", "S: 250 ok",
                          "C: DATA", "S: 354 go", "wait 30", "drop"};
-    QStringList second{"S: 220 b", "C: HELO client.test", "S: 250 b"};
+    QStringList second{"S: 220 b", "C: EHLO client.test", "S: 250 b"};
     second << oneMessage("r2@example.org") << oneMessage("r3@example.org") << "drop";
-    QStringList third{"S: 220 c", "C: HELO client.test", "S: 250 c"};
+    QStringList third{"S: 220 c", "C: EHLO client.test", "S: 250 c"};
     third << oneMessage("r4@example.org", true);
     srv.addConnection(first);
     srv.addConnection(second);
@@ -286,7 +286,7 @@ TEST_F(SmtpSession, AWriteThatFailsIsADropLikeAnyOther)
     // session starts again at the recipient whose message was not confirmed.
     addRows(2);
     setServer(srv.port());
-    const QStringList hello{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    const QStringList hello{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     srv.addConnection(hello + QStringList{"C: MAIL FROM:<info@bianchi.example>", "S: 250 ok",
                                           "C: RCPT TO:<r1@example.org>", "S: 250 ok", "reset"});
     srv.addConnection(hello + oneMessage("r1@example.org") + QStringList{"reset"});
@@ -307,7 +307,7 @@ TEST_F(SmtpSession, SilenceTimesOutAndTheSixthTimeOutGivesUp)
     addRow("Mario", "mario@example.org");
     setServer(srv.port());
     for (int i = 0; i < 6; ++i)
-        srv.addConnection({"S: 220 a", "C: HELO client.test", "silence"});
+        srv.addConnection({"S: 220 a", "C: EHLO client.test", "silence"});
     ASSERT_TRUE(send(Dlg_Mail::ModeRun, 10000));
     EXPECT_TRUE(srv.allScriptsUsed()) << srv.transcript().toStdString();
     EXPECT_TRUE(log().contains("*** SMTP TIME-OUT 1 - 0.2 s\r"));
@@ -332,7 +332,7 @@ TEST_F(SmtpSession, FatalRepliesEndTheConnection)
         if (QByteArray(reply).startsWith("535"))
             srv.addConnection({"S: 220 a", "C: EHLO client.test", "S: 250 AUTH PLAIN", "C~ ^AUTH PLAIN ", QString("S: ") + reply});
         else
-            srv.addConnection({"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+            srv.addConnection({"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
                                QString("S: ") + reply});
         ASSERT_TRUE(send()) << reply;
         expectScriptsUsed();
@@ -347,7 +347,7 @@ TEST_F(SmtpSession, TestRunSendsOneMessageToTheSenderAndMarksNoRow)
     addRow("Mario", "mario@example.org");
     doc->CK_TestMode.setValue(true);
     setServer(srv.port());
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     script << oneMessage("info@bianchi.example", true);
     srv.addConnection(script);
     doc->Mail_SendCommand();
@@ -365,11 +365,11 @@ TEST_F(SmtpSession, TheReportIsMailedAfterTheRun)
     addRow("Mario", "mario@example.org");
     addRow("Luisa", "luisa@example.org");
     setServer(srv.port());
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
                        "S: 250 ok", "C: RCPT TO:<mario@example.org>", "S: 550 unknown", "C: RSET", "S: 250 ok"};
     script << oneMessage("luisa@example.org", true);
     srv.addConnection(script);
-    QStringList report{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList report{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     report << oneMessage("info@bianchi.example", true);
     srv.addConnection(report);
     ASSERT_TRUE(send());

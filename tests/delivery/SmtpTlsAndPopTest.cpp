@@ -48,12 +48,12 @@ TEST_F(SecureSession, StartTlsBeforeCredentialsAndAfterA530)
     EXPECT_EQ(status(0), "Sent");
     EXPECT_TRUE(log().contains(" ~ Status: TLS started"));
 
-    // A 530 asking for STARTTLS in a HELO session: upgrade and start over.
+    // A 530 asking for STARTTLS in a session without authentication: upgrade and start over.
     doc->PopAuth.setListIndex(0);
     doc->LB_AddrList.setCell(0, Dlg_Mail::ColStatus, QString());
-    QStringList second{"S: 220 a", "C: HELO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
+    QStringList second{"S: 220 a", "C: EHLO client.test", "S: 250 a", "C: MAIL FROM:<info@bianchi.example>",
                        "S: 530 5.7.0 Must issue a STARTTLS command first", "C: STARTTLS", "S: 220 go", "tls",
-                       "C: HELO client.test", "S: 250 a"};
+                       "C: EHLO client.test", "S: 250 a"};
     second << oneMessage("mario@example.org", true);
     srv.addConnection(second);
     ASSERT_TRUE(send());
@@ -65,13 +65,13 @@ TEST_F(SecureSession, TlsFromTheStartWaitsForTheGreeting)
 {
     srv.setImplicitTls(true);
     doc->Popup_SMTPSSL.setListIndex(5);
-    QStringList script{"wait 200", "S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList script{"wait 200", "S: 220 a", "C: EHLO client.test", "S: 250 a"};
     script << oneMessage("mario@example.org", true);
     srv.addConnection(script);
     ASSERT_TRUE(send());
     expectScriptsUsed();
     EXPECT_EQ(status(0), "Sent");
-    EXPECT_LT(log().indexOf("220 a"), log().indexOf("> HELO")) << "spoke before the server's greeting";
+    EXPECT_LT(log().indexOf("220 a"), log().indexOf("> EHLO")) << "spoke before the server's greeting";
 }
 
 TEST_F(SecureSession, AServerThatCannotBeVerifiedGetsNothing)
@@ -125,7 +125,7 @@ TEST_F(PopLogin, ApopThenTheMessage)
     pop.addConnection({"S: +OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>",
                        "C: APOP mrose c4c9334bac560ecc979e58001b3e22fb", "S: +OK maildrop has 1 message", "C: QUIT",
                        "S: +OK bye"});
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     script << oneMessage("mario@example.org", true);
     smtp.addConnection(script);
     ASSERT_TRUE(send());
@@ -145,7 +145,7 @@ TEST_F(PopLogin, RepliesOfTheStatusAlone)
     doc->ED_POPAccountID.setText("utente");
     doc->ED_POPPassword.setText("segreto1");
     pop.addConnection({"S: +OK", "C: USER utente", "S: +OK", "C: PASS segreto1", "S: +OK", "C: QUIT", "S: +OK"});
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     script << oneMessage("mario@example.org", true);
     smtp.addConnection(script);
     ASSERT_TRUE(send());

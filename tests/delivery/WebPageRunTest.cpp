@@ -40,7 +40,7 @@ TEST_F(WebPageRun, ThePageBecomesTheBodyAndAnHttpErrorEndsTheRun)
     doc->PopupFormat.setListIndex(Dlg_Mail::FormatWebPage);
     const QString address = QStringLiteral("http://127.0.0.1:%1/news.html").arg(http.port());
     doc->ED_Body.setText(address);
-    QStringList script{"S: 220 a", "C: HELO client.test", "S: 250 a"};
+    QStringList script{"S: 220 a", "C: EHLO client.test", "S: 250 a"};
     script << oneMessage("mario@example.org", true);
     srv.addConnection(script);
     ASSERT_TRUE(send());

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -231,14 +233,16 @@ void SendMessageDecoder::addEveryLayout()
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatHTML);
-        add(d, {subject, "Prima " + html, sig}, {"Send_HTML", "text/html", {htmlOut}, {}, {}});
+        add(d, {subject, "Prima " + html, sig},
+            {"Send_HTML", "multipart/alternative{text/plain,text/html}", {"~Ciao Mario, ecco", htmlOut}, {}, {}});
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatHTML, 1);
         const QString a = attach(d, "doc.pdf", 7);
         add(d, {subject, html, sig},
-            {"Send_HTMLWithAttachment", "multipart/mixed{multipart/alternative{text/html},application/pdf(doc.pdf)}",
-             {htmlOut}, {fileSha(a)}, {}}); // uudecoded by the reader
+            {"Send_HTMLWithAttachment",
+             "multipart/mixed{multipart/alternative{text/plain,text/html},application/pdf(doc.pdf)}",
+             {"~Ciao Mario, ecco", htmlOut}, {fileSha(a)}, {}}); // uudecoded by the reader
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatHTML);
@@ -246,8 +250,9 @@ void SendMessageDecoder::addEveryLayout()
         attach(d, "altro.pdf", 9);
         const QString cid = d->ListAttachments.cell(0, Dlg_Mail::AttColCID);
         add(d, {subject, "<HTML><body><img src=\"cid:" + cid + "\"> [Nome]</body></HTML>", sig},
-            {"Send_HTMLWithInlinePictures", "multipart/related{multipart/alternative{text/html},image/png(pic.png)}",
-             {"<HTML><body><img src=\"cid:" + cid + "\"> Mario</body></HTML>"}, {fileSha(p)}, {}});
+            {"Send_HTMLWithInlinePictures",
+             "multipart/related{multipart/alternative{text/plain,text/html},image/png(pic.png)}",
+             {"Mario", "<HTML><body><img src=\"cid:" + cid + "\"> Mario</body></HTML>"}, {fileSha(p)}, {}});
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatTextAndHTML);
@@ -285,10 +290,13 @@ void SendMessageDecoder::addEveryLayout()
         const QString page = QString::fromUtf8(
             "<HTML><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
             "<body>Caffè [Nome] 5.00</body></HTML>");
-        add(d, {subject, page, sig}, {"Send_HTMLthruURL", "text/html", {page}, {}, {}});
+        const QString pageText = QString::fromUtf8("Caffè [Nome] 5.00"); // the page is not merged
+        add(d, {subject, page, sig},
+            {"Send_HTMLthruURL", "multipart/alternative{text/plain,text/html}", {pageText, page}, {}, {}});
         // A page that names no set goes in the document's.
         const QString bare = QString::fromUtf8("<HTML><body>Caffè [Nome] 5.00</body></HTML>");
-        add(d, {subject, bare, sig}, {"Send_HTMLthruURL", "text/html", {bare}, {}, {}});
+        add(d, {subject, bare, sig},
+            {"Send_HTMLthruURL", "multipart/alternative{text/plain,text/html}", {pageText, bare}, {}, {}});
     }
     {
         Dlg_Mail *d = newDoc(Dlg_Mail::FormatPlain, 4);
@@ -477,4 +485,101 @@ TEST_F(SendMessageDecoder, LongHeadersAreFoldedAndReadBack)
     }
 }
 
+// What a server sees: dot-stuffing undone, without the end-of-data line.
+QByteArray unstuffed(const QByteArray &raw)
+{
+    QList<QByteArray> lines = raw.split('\n');
+    if (lines.size() >= 2 && lines.last().isEmpty() && lines.at(lines.size() - 2) == ".\r")
+        lines.resize(lines.size() - 2);
+    QByteArray out;
+    for (const QByteArray &l : lines)
+        out += (l.startsWith('.') ? l.mid(1) : l) + '\n';
+    return out;
+}
+
+// Every layout through Debian's SpamAssassin with local tests only, for a
+// letter whose plain and HTML versions say the same: the structure of a
+// message, which the user does not choose, earns no points.
+TEST_F(SendMessageDecoder, NoLayoutEarnsSpamPointsForItsStructure)
+{
+    const QString spamassassin = QStandardPaths::findExecutable(QStringLiteral("spamassassin"));
+    if (spamassassin.isEmpty())
+        GTEST_SKIP() << "spamassassin is not installed (Debian package spamassassin): the layouts were not scored";
+    const QString text = QString::fromUtf8(
+        "Gentile [Nome],\rla ringraziamo per la fiducia che ci ha accordato in questi anni. Per questo abbiamo "
+        "preparato per lei un'offerta riservata, valida fino alla fine del mese.\rLe basta rispondere a questa "
+        "e-mail per ricevere un preventivo su misura: un nostro consulente la chiamera' entro due giorni "
+        "lavorativi per fissare un appuntamento nella sede piu' vicina.\rCordiali saluti");
+    const QString html = QString::fromUtf8(
+        "<HTML><BODY><p>Gentile [Nome],</p><p>la ringraziamo per la fiducia che ci ha accordato in questi anni. "
+        "Per questo abbiamo preparato per lei un'offerta riservata, valida fino alla fine del mese.</p><p>Le basta "
+        "rispondere a questa e-mail per ricevere un preventivo su misura: un nostro consulente la chiamera' entro "
+        "due giorni lavorativi per fissare un appuntamento nella sede piu' vicina.</p><p>Cordiali saluti</p>IMG"
+        "</BODY></HTML>");
+    enum Files { None, File, Tag, Picture };
+    const struct {
+        int format;
+        Files files;
+        const char *layout;
+    } layouts[] = {
+        {Dlg_Mail::FormatPlain, None, "Send_Text"},
+        {Dlg_Mail::FormatPlain, File, "Send_TextWithAttachment"},
+        {Dlg_Mail::FormatPlain, Tag, "Send_TextWithAttachmentInline"},
+        {Dlg_Mail::FormatStyled, None, "Send_StyledText"},
+        {Dlg_Mail::FormatStyled, File, "Send_StyledTextWithAttachment"},
+        {Dlg_Mail::FormatStyled, Picture, "Send_StyledTextWithAttachmentInline"},
+        {Dlg_Mail::FormatHTML, None, "Send_HTML"},
+        {Dlg_Mail::FormatHTML, File, "Send_HTMLWithAttachment"},
+        {Dlg_Mail::FormatHTML, Picture, "Send_HTMLWithInlinePictures"},
+        {Dlg_Mail::FormatTextAndHTML, None, "Send_HTMLText"},
+        {Dlg_Mail::FormatTextAndHTML, File, "Send_HTMLTextWithAttachment"},
+        {Dlg_Mail::FormatTextAndHTML, Picture, "Send_HTMLTextWithInlinePictures"},
+        {Dlg_Mail::FormatWebPage, None, "Send_HTMLthruURL"},
+    };
+    for (const int set : {0, 24}) {
+        charset = set;
+        for (const auto &l : layouts) {
+            Dlg_Mail *d = newDoc(l.format);
+            QString img, body = text;
+            if (l.files == Picture) {
+                attach(d, "logo.png", 1);
+                img = "<img src=\"cid:" + d->ListAttachments.cell(0, Dlg_Mail::AttColCID) + "\">";
+            } else if (l.files != None) {
+                EXPECT_TRUE(d->Attachment_AddToList(
+                    makeFile(dir, "listino.txt", "Listino di primavera\r\nServizio base: 49,00 euro al mese\r\n")));
+            }
+            const QString h = QString(html).replace("IMG", img);
+            if (l.files == Tag)
+                body += "\r{Archivio:\"listino.txt\"}";
+            if (l.format == Dlg_Mail::FormatStyled)
+                d->StyledTextHTMLCode = h;
+            else if (l.format == Dlg_Mail::FormatHTML || l.format == Dlg_Mail::FormatWebPage)
+                body = h;
+            else if (l.format == Dlg_Mail::FormatTextAndHTML)
+                body += "\r" + h;
+            add(d, {"Offerta per [Nome]", body, ""}, {l.layout, {}, {}, {}, {}});
+        }
+    }
+    QStringList args{"-L", "-t", "-x", "-p", "/dev/null", "--cf=use_bayes 0", "--cf=use_auto_welcomelist 0"};
+    for (int i = 0; i < cases.size(); ++i)
+        args << makeFile(dir, QStringLiteral("m%1.eml").arg(i), unstuffed(cases[i].raw));
+    QProcess sa;
+    sa.start(spamassassin, args);
+    ASSERT_TRUE(sa.waitForFinished(600000)) << "spamassassin did not finish";
+    const QString out = QString::fromUtf8(sa.readAllStandardOutput());
+    // One X-Spam-Status field per message, in order, folded over lines.
+    const QRegularExpression status(QStringLiteral("^X-Spam-Status: .*?tests=(.*?)\\s+autolearn="),
+                                    QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    QList<QStringList> fired;
+    for (auto it = status.globalMatch(out); it.hasNext();)
+        fired << it.next().captured(1).remove(QRegularExpression(QStringLiteral("\\s"))).split(',', Qt::SkipEmptyParts);
+    ASSERT_EQ(fired.size(), cases.size()) << QString::fromUtf8(sa.readAllStandardError()).toStdString();
+    // The rules that look at the MIME structure and at how its parts relate.
+    const QRegularExpression structural(QStringLiteral("^(MIME_|MPART_|HTML_MIME_|MISSING_MIME|CTYPE_|MULTIPART_)"));
+    for (int i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(fired[i].filter(structural).isEmpty())
+            << cases[i].layout.toStdString() << " in set " << (i < int(std::size(layouts)) ? 0 : 24) << ": "
+            << fired[i].join(' ').toStdString();
+    }
+}
 } // namespace

@@ -287,15 +287,28 @@ TEST_F(SendMessage, HtmlOnlyStartsAtItsStartTag)
     QString layout;
     const QByteArray raw = send({"S", "Parole prima <HTML><body>Ciao [Nome]</body></HTML>", ""}, &layout);
     EXPECT_EQ(layout, "Send_HTML");
-    const QByteArray tail = "Message-Id: <1.2@test.example>\r\n"
+    // With a plain version made from the HTML that goes.
+    const QByteArray n = normalised(raw);
+    EXPECT_TRUE(n.contains("Message-Id: <1.2@test.example>\r\n"
+                           "Content-Type: multipart/alternative; Boundary=\"B1\"\r\n\r\n"))
+        << n.constData();
+    const QByteArray tail = "--B1\r\n"
+                            "Content-Type: text/plain; charset=\"" +
+                            cs() +
+                            "\"; format=flowed\r\n"
+                            "Content-transfer-encoding: quoted-printable\r\n"
+                            "\r\n"
+                            "Ciao Mario\r\n"
+                            "--B1\r\n"
                             "Content-Type: text/html; charset=\"" +
                             cs() +
                             "\"\r\n"
                             "Content-transfer-encoding: quoted-printable\r\n"
                             "\r\n"
                             "<HTML><body>Ciao Mario</body></HTML>\r\n"
+                            "\r\n--B1--\r\n\r\n"
                             "\r\n.\r\n";
-    EXPECT_TRUE(raw.endsWith(tail)) << raw.constData();
+    EXPECT_TRUE(n.endsWith(tail)) << n.constData();
     EXPECT_FALSE(raw.contains("Parole"));
 }
 

@@ -51,6 +51,8 @@ bool RealSmtpServer::start(const Options &options)
         args << QStringLiteral("--auth-require-tls");
     if (options.refuseRelayUnauthenticated)
         args << QStringLiteral("--refuse-relay-unauthenticated");
+    if (options.pipelining)
+        args << QStringLiteral("--pipelining");
     if (options.sizeLimit > 0)
         args << QStringLiteral("--size-limit") << QString::number(options.sizeLimit);
     if (options.tls != Tls::None) {

@@ -46,6 +46,7 @@ struct SmtpServerOptions {
     // RCPT refused with 550 (relaying denied) until the session has
     // authenticated; MAIL and the rest are taken without AUTH.
     bool refuseRelayUnauthenticated = false;
+    bool pipelining = false; // PIPELINING offered in the EHLO reply
 };
 
 // A real SMTP server (Debian's aiosmtpd, through tests/support/smtp_server.py)

@@ -89,6 +89,16 @@ class Handler:
         return "250 2.0.0 Message accepted"
 
 
+class PipeliningHandler(Handler):
+    """Offers PIPELINING (RFC 2920). aiosmtpd reads and answers commands one
+    after another however they arrive, so a pipelined client is served as
+    it is; only the offer is missing."""
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        return responses[:-1] + ["250-PIPELINING", responses[-1]]
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--dir", required=True)
@@ -104,6 +114,7 @@ def main():
     p.add_argument("--implicit-tls", action="store_true")
     p.add_argument("--size-limit", type=int, default=33554432)
     p.add_argument("--hostname", default="localhost")
+    p.add_argument("--pipelining", action="store_true")
     a = p.parse_args()
 
     context = None
@@ -111,7 +122,8 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(a.cert, a.key)
 
-    handler = Handler(a.dir, a.user, a.password, a.refuse_relay_unauthenticated)
+    handler = (PipeliningHandler if a.pipelining else Handler)(
+        a.dir, a.user, a.password, a.refuse_relay_unauthenticated)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 

@@ -98,7 +98,7 @@ TEST_F(WindowDelivery, TheSendButtonDeliversToARealServerAndTheWindowFollows)
     const QString shown = shownLog->toPlainText();
     EXPECT_EQ(shown, ui::toWidgetText(log()));
     // The dialogue both ways: commands, and the server's replies to them.
-    for (const char *line : {"> HELO client.test\n", "> MAIL FROM:<info@bianchi.example>\n", "> RCPT TO:<r1@example.org>",
+    for (const char *line : {"> EHLO client.test\n", "> MAIL FROM:<info@bianchi.example>\n", "> RCPT TO:<r1@example.org>",
                              "> RCPT TO:<r3@example.org>", " 354 ", "> QUIT", " 221 "})
         EXPECT_TRUE(shown.contains(QLatin1String(line))) << line << "\n" << shown.toStdString();
 
