@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "cli/CliPresenter.h"
 #include "document/Dlg_Mail.h"
+#include "mime/ReceivedMessage.h"
 #include "mime/Send_Message.h"
 #include "platform/SecretStore.h"
 
@@ -228,24 +229,6 @@ public:
 protected:
     void received(const QByteArray &bytes) override { data += bytes; }
 };
-
-// The message as its recipient gets it: the end-of-data line gone and the
-// dots doubled for the connection single again.
-QByteArray receivedMessage(const QByteArray &sent)
-{
-    QByteArray in = sent;
-    if (in.endsWith("\r\n.\r\n"))
-        in.chop(3);
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const bool lineStart = i == 0 || in.at(i - 1) == '\n';
-        if (lineStart && in.at(i) == '.' && i + 1 < in.size() && in.at(i + 1) == '.')
-            continue;
-        out += in.at(i);
-    }
-    return out;
-}
 
 int cmdPreview(Context &ctx, const QStringList &args)
 {

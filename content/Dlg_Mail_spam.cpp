@@ -5,6 +5,7 @@
 #include "content/SpamAssassin.h"
 #include "content/SpamRules.h"
 #include "document/Dlg_Mail.h"
+#include "mime/ReceivedMessage.h"
 #include "mime/Send_Message.h"
 
 namespace qlm {
@@ -19,24 +20,6 @@ public:
 protected:
     void received(const QByteArray &bytes) override { data += bytes; }
 };
-
-// What the recipient's server keeps of the data: no end-of-data line, and
-// the dots a connection doubles at line starts single again.
-QByteArray asReceived(const QByteArray &sent)
-{
-    QByteArray in = sent;
-    if (in.endsWith("\r\n.\r\n"))
-        in.chop(3);
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const bool lineStart = i == 0 || in.at(i - 1) == '\n';
-        if (lineStart && in.at(i) == '.' && i + 1 < in.size() && in.at(i + 1) == '.')
-            continue;
-        out += in.at(i);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -170,7 +153,7 @@ QByteArray Dlg_Mail::Spam_FirstRecipientMessage(QString *why)
     sink.writer = nullptr;
     if (writer.state() != Send_Message::State::Done)
         return fail(QStringLiteral("il messaggio non si può scrivere"));
-    return asReceived(sink.data);
+    return receivedMessage(sink.data);
 }
 
 } // namespace qlm
