@@ -4,19 +4,16 @@
 #include "ui/dialogs/ListTable.h"
 #include "ui/dialogs/ViewKit.h"
 
-#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -59,49 +56,6 @@ private:
     QPointer<QTableView> m_table;
 };
 
-// TAB in an address being edited goes to the dialog, which moves the
-// editor to the next row's address.
-class AddressDelegate : public QStyledItemDelegate {
-public:
-    AddressDelegate(Dlg_ImportErrors &dialog, QObject *parent) : QStyledItemDelegate(parent), m_dialog(&dialog) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
-            m_open.insert(editor, index);
-        return editor;
-    }
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
-    {
-        m_open.remove(editor);
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *editor = qobject_cast<QWidget *>(object);
-        if (m_dialog && editor && event->type() == QEvent::KeyPress && m_open.contains(editor)) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-                const QPersistentModelIndex at = m_open.value(editor);
-                const bool shift = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                if (at.isValid())
-                    m_dialog->LB_ImportErrors_CellKeyDown(at.row(), at.column(), QLatin1Char('\t'), shift);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    QPointer<Dlg_ImportErrors> m_dialog;
-    mutable QHash<QWidget *, QPersistentModelIndex> m_open;
-};
-
 } // namespace
 
 ImportErrorsView::ImportErrorsView(Dlg_ImportErrors &d, QWidget *parent) : DialogView(d, parent, OwnLayout{})
@@ -131,7 +85,20 @@ ImportErrorsView::ImportErrorsView(Dlg_ImportErrors &d, QWidget *parent) : Dialo
     });
     ui::bindList(d.LB_ImportErrors, *table, model);
     table->setAccessibleName(QStringLiteral("Indirizzi non importati"));
-    table->setItemDelegate(new AddressDelegate(d, table));
+    // TAB in an address being edited goes to the dialog, which moves the
+    // editor to the next row's address.
+    QPointer<Dlg_ImportErrors> dialog(&d);
+    table->setItemDelegate(new ui::CellKeysDelegate(
+        [dialog](ui::CellKeysDelegate &self, QWidget *editor, const QModelIndex &at, const QKeyEvent &key) {
+            bool backwards = false;
+            if (!dialog || !ui::CellKeysDelegate::isTab(key, &backwards))
+                return false;
+            self.finish(editor);
+            if (at.isValid())
+                dialog->LB_ImportErrors_CellKeyDown(at.row(), at.column(), QLatin1Char('\t'), backwards);
+            return true;
+        },
+        table));
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setTabKeyNavigation(false);
     table->setDragEnabled(true);

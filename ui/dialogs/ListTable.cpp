@@ -4,6 +4,7 @@
 #include "ui/Bindings.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -103,6 +104,51 @@ void bindList(ListBox &list, QTableView &table, ListTableModel *model)
         }
         *busy = false;
     });
+}
+
+CellKeysDelegate::CellKeysDelegate(KeyPressed keyPressed, QObject *parent)
+    : QStyledItemDelegate(parent), m_keyPressed(std::move(keyPressed))
+{
+}
+
+QWidget *CellKeysDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor)
+        m_open.insert(editor, index);
+    return editor;
+}
+
+void CellKeysDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    m_open.remove(editor);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void CellKeysDelegate::finish(QWidget *editor)
+{
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool CellKeysDelegate::isTab(const QKeyEvent &key, bool *backwards)
+{
+    if (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab)
+        return false;
+    *backwards = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+    return true;
+}
+
+bool CellKeysDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (m_keyPressed && editor && event->type() == QEvent::KeyPress && m_open.contains(editor)) {
+        const QPersistentModelIndex at = m_open.value(editor);
+        if (m_keyPressed(*this, editor, at, *static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 } // namespace qlm::ui

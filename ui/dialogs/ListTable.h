@@ -2,8 +2,13 @@
 
 #include "ui/ListBoxTableModel.h"
 
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
 #include <functional>
 
+class QKeyEvent;
 class QTableView;
 
 namespace qlm {
@@ -38,5 +43,30 @@ private:
 // Shows the list in the table, with its name, headings and selection kept
 // in step both ways. The table owns the model it is given.
 void bindList(ListBox &list, QTableView &table, ListTableModel *model = nullptr);
+
+// Hands each key typed into a cell's editor to keyPressed first, with the
+// cell being edited; true there means the key is taken. The dialogs walk
+// TAB through their cells themselves this way.
+class CellKeysDelegate : public QStyledItemDelegate {
+public:
+    using KeyPressed =
+        std::function<bool(CellKeysDelegate &self, QWidget *editor, const QModelIndex &cell, const QKeyEvent &key)>;
+    CellKeysDelegate(KeyPressed keyPressed, QObject *parent);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+    // Ends the edit with its value kept.
+    void finish(QWidget *editor);
+    // TAB (or Shift-TAB, true in backwards): whether the key is one.
+    static bool isTab(const QKeyEvent &key, bool *backwards);
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    KeyPressed m_keyPressed;
+    mutable QHash<QWidget *, QPersistentModelIndex> m_open;
+};
 
 } // namespace qlm::ui

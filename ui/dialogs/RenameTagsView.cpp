@@ -7,10 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -20,22 +18,22 @@ namespace {
 
 // Opens with the name selected, and gives TAB to the dialog, which says
 // which name is edited next.
-class NameDelegate : public QStyledItemDelegate {
+class NameDelegate : public ui::CellKeysDelegate {
 public:
-    NameDelegate(Dlg_RenameTags &dialog, QObject *parent) : QStyledItemDelegate(parent), m_dialog(&dialog) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    NameDelegate(Dlg_RenameTags &dialog, QObject *parent)
+        : CellKeysDelegate(
+              [dialog = QPointer<Dlg_RenameTags>(&dialog)](CellKeysDelegate &self, QWidget *editor,
+                                                           const QModelIndex &at, const QKeyEvent &key) {
+                  bool backwards = false;
+                  if (!dialog || !isTab(key, &backwards))
+                      return false;
+                  const int row = at.row();
+                  self.finish(editor);
+                  dialog->LB_Tags_CellKeyDown(row, QLatin1Char('\t'), backwards);
+                  return true;
+              },
+              parent)
     {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
-            m_rows.insert(editor, index.row());
-        return editor;
-    }
-
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
-    {
-        m_rows.remove(editor);
-        QStyledItemDelegate::destroyEditor(editor, index);
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -44,28 +42,6 @@ public:
         if (auto *line = qobject_cast<QLineEdit *>(editor))
             line->selectAll();
     }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *editor = qobject_cast<QWidget *>(object);
-        if (m_dialog && editor && event->type() == QEvent::KeyPress && m_rows.contains(editor)) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-                const bool shift = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-                const int row = m_rows.value(editor);
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                m_dialog->LB_Tags_CellKeyDown(row, QLatin1Char('\t'), shift);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    QPointer<Dlg_RenameTags> m_dialog;
-    mutable QHash<QWidget *, int> m_rows;
 };
 
 } // namespace
