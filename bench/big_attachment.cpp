@@ -4,6 +4,7 @@
 // the file: the attachment must be streamed, never held whole.
 // Usage: bench_big_attachment [megabytes]
 #include "app/Main.h"
+#include "bench/ProcStatus.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
 #include "mime/Send_Message.h"
@@ -37,18 +38,6 @@ protected:
     }
 };
 
-// Resident set size and its peak, in kB.
-qint64 statusKB(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,7 +68,7 @@ int main(int argc, char **argv)
     if (!doc.Attachment_AddToList(path) || !doc.Attachment_Encode())
         return 1;
 
-    const qint64 before = statusKB("VmRSS:");
+    const qint64 before = qlm::bench::statusKB("VmRSS:");
     DiscardingSink sink;
     QElapsedTimer timer;
     timer.start();
@@ -90,8 +79,8 @@ int main(int argc, char **argv)
         writer.start();
     }
     const qint64 ms = timer.elapsed();
-    const qint64 peak = statusKB("VmHWM:");
-    const qint64 after = statusKB("VmRSS:");
+    const qint64 peak = qlm::bench::statusKB("VmHWM:");
+    const qint64 after = qlm::bench::statusKB("VmRSS:");
 
     std::printf("file %lld MB (%lld bytes), message %lld bytes in %lld ms, largest write %lld bytes, %s\n", megabytes,
                 megabytes << 20, sink.bytes, ms, sink.largestWrite, sink.complete ? "complete" : "INCOMPLETE");

@@ -11,6 +11,7 @@
 //                  twelve minutes (the two run side by side)
 #include "app/Main.h"
 #include "bench/BenchProgram.h"
+#include "bench/ProcStatus.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
 #include "support/ScriptedServer.h"
@@ -96,25 +97,13 @@ bool start(Run &run, const QString &qlm)
     return failed == 0;
 }
 
-// The peak of the program's own memory, read while it runs: the kernel's
-// figure for an ended child also counts the memory of the parent it was
-// spawned from.
-long peakKB(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 void poll(Run &run)
 {
     if (run.ended)
         return;
-    run.peakKB = qMax(run.peakKB, peakKB(run.pid));
+    // The program's own peak, read while it runs: the kernel's figure for an
+    // ended child also counts the memory of the parent it was spawned from.
+    run.peakKB = qMax(run.peakKB, long(qlm::bench::statusKB("VmHWM:", run.pid)));
     int status = 0;
     if (waitpid(run.pid, &status, WNOHANG) != run.pid)
         return;

@@ -5,6 +5,7 @@
 // Usage: bench_import_csv [lines]
 #include "app/Main.h"
 #include "bench/BenchProgram.h"
+#include "bench/ProcStatus.h"
 #include "controls/NullPresenter.h"
 #include "document/Dlg_Mail.h"
 
@@ -19,24 +20,6 @@
 #include <cstring>
 
 namespace {
-
-// VmRSS, or VmHWM for the peak, in MB.
-double statusMB(const char *field)
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, std::strlen(field)) == 0) {
-            kb = std::atol(line + std::strlen(field));
-            break;
-        }
-    }
-    std::fclose(f);
-    return kb / 1024.0;
-}
 
 const char *const Names[] = {"Mario", "Anna",  "Luca",  "Giulia", "Marco",
                              "Sara",  "Paolo", "Elena", "nicolò", "ÉLODIE"};
@@ -116,7 +99,7 @@ int main(int argc, char **argv)
 
     // Each round imports into a new document; the best time counts, the
     // peak memory is the whole program's (file, rows, index, error text).
-    const double before = statusMB("VmRSS:");
+    const double before = qlm::bench::statusMB("VmRSS:");
     qint64 best = -1;
     int rows = 0;
     qsizetype refused = 0;
@@ -132,7 +115,7 @@ int main(int argc, char **argv)
         refused = errors.count(QLatin1Char('\r'));
         delete doc;
     }
-    const double peak = statusMB("VmHWM:");
+    const double peak = qlm::bench::statusMB("VmHWM:");
 
     std::printf("lines               %d (%.1f MB, comma-separated)\n", lines, double(QFileInfo(csv).size()) / 1e6);
     std::printf("import              %lld ms  (%d recipients, %lld refused as duplicates)\n",

@@ -2,6 +2,7 @@
 // reports time and memory, against a plain QList<QStringList> of the same
 // rows measured in a child process so that each figure starts from a clean
 // heap. Usage: bench_listbox_fill [rows]
+#include "bench/ProcStatus.h"
 #include "controls/ListBox.h"
 
 #include <QElapsedTimer>
@@ -78,24 +79,6 @@ QStringList makeRow(quint64 i)
     return cells;
 }
 
-// VmRSS, or VmHWM for the peak.
-double rssMB(const char *field = "VmRSS:")
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, std::strlen(field)) == 0) {
-            kb = std::atol(line + std::strlen(field));
-            break;
-        }
-    }
-    std::fclose(f);
-    return kb / 1024.0;
-}
-
 struct Figures {
     double ms = 0;
     double rssBefore = 0;
@@ -113,7 +96,7 @@ void print(const char *what, int rows, const Figures &f)
 Figures naiveFill(int rows)
 {
     Figures f;
-    f.rssBefore = rssMB();
+    f.rssBefore = qlm::bench::statusMB("VmRSS:");
     QElapsedTimer t;
     t.start();
     QList<QStringList> store;
@@ -121,7 +104,7 @@ Figures naiveFill(int rows)
     for (int i = 0; i < rows; ++i)
         store.append(makeRow(quint64(i)));
     f.ms = double(t.nsecsElapsed()) / 1e6;
-    f.rssAfter = rssMB();
+    f.rssAfter = qlm::bench::statusMB("VmRSS:");
     f.checksum = store.size() + store.last().at(3).size();
     return f;
 }
@@ -180,13 +163,13 @@ int main(int argc, char **argv)
     qlm::ListBox lb;
     lb.setColumnCount(Columns);
     lb.setColumnType(0, qlm::ListBox::CellType::CheckBox);
-    lbFig.rssBefore = rssMB();
+    lbFig.rssBefore = qlm::bench::statusMB("VmRSS:");
     t.restart();
     lb.reserveRows(rows);
     for (int i = 0; i < rows; ++i)
         lb.addRow(makeRow(quint64(i)));
     lbFig.ms = double(t.nsecsElapsed()) / 1e6;
-    lbFig.rssAfter = rssMB();
+    lbFig.rssAfter = qlm::bench::statusMB("VmRSS:");
     print("listbox", rows, lbFig);
 
     if (haveNaive) {
@@ -211,7 +194,7 @@ int main(int argc, char **argv)
     t.restart();
     lb.sort();
     std::printf("listbox: sort %d rows by surname: %.0f ms, rss %.1f MB (peak so far %.1f MB)\n", rows,
-                double(t.nsecsElapsed()) / 1e6, rssMB(), rssMB("VmHWM:"));
+                double(t.nsecsElapsed()) / 1e6, qlm::bench::statusMB("VmRSS:"), qlm::bench::statusMB("VmHWM:"));
     t.restart();
     lb.setColumnSortDirection(2, qlm::ListBox::SortDirection::Descending);
     lb.sort();
