@@ -366,6 +366,14 @@ const QList<Command> &commands()
                         "fields) unless --order gives each column's field, 0 for a column left out (\"4,1,0,2\"). "
                         "Refused addresses go to standard error; a vCard file is read as vCards"),
          cmdImport},
+        {QStringLiteral("bounces"), QStringLiteral("DOC [--delete]"),
+         QStringLiteral("read the delivery notices waiting in the document's POP mailbox (its POP server, user "
+                        "and security; the password from the keyring, else QLM_POP_PASSWORD), mark the "
+                        "recipients they name \"Failed\" with the server's words in the detail column and write "
+                        "the document back; one line a marked row (address, TAB, reason), then a summary of "
+                        "what was left alone and why. --delete removes from the mailbox the notices used, and "
+                        "only those"),
+         cmdBounces},
     };
     return list;
 }

@@ -75,6 +75,8 @@ QString signalName(int sig)
     }
 }
 
+} // namespace
+
 // Refuses a run whose statuses could not be written afterwards. The save
 // writes the new file beside the document under the document's name and a
 // suffix, then renames it over the document: both the file and its folder
@@ -96,8 +98,6 @@ bool statusesCanBeWritten(const QString &file, QString &why)
     }
     return true;
 }
-
-} // namespace
 
 QString progressLine(const Dlg_Mail &doc)
 {

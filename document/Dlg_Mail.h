@@ -968,6 +968,32 @@ public:
     // window is not the one the user is working in.
     void Notify_RunEnded(int sent, int unsent, int refused);
     // ---- end of printing, spelling, speech and the end-of-run notice ----
+    // ---- Delivery notices read back from the account's mailbox (defined in delivery/Dlg_Mail_bounces.cpp) ----
+    // What one reading of the mailbox did.
+    struct BounceSummary {
+        bool ok = false;
+        bool cancelled = false;
+        QString error;
+        int messages = 0; // read from the mailbox
+        int notices = 0;  // that named a recipient of the list
+        int marked = 0;   // rows newly marked "Failed"
+        int already = 0;  // rows that held that mark and reason already
+        int removed = 0;  // notices deleted from the mailbox
+        // Messages left alone, by reason: ordinary mail, delay or success
+        // notices, failures of addresses not in the list, unreadable ones.
+        int ordinary = 0, notFailures = 0, notInList = 0, unreadable = 0;
+        // The rows newly marked: address and reason.
+        QList<std::pair<QString, QString>> newlyMarked;
+    };
+    // Logs into the document's POP account, reads the delivery notices
+    // waiting there and marks the recipients they name "Failed", the
+    // server's words in the detail column. With removeUsed the notices that
+    // named a recipient are deleted, and nothing else. `progress` (done,
+    // total) is called on this thread; returning false cancels.
+    BounceSummary Mail_ReadBounces(bool removeUsed, const std::function<bool(int, int)> &progress = {});
+    // The Mail menu's command: asks, reads with a progress window, tells.
+    void _MailMenuBounces_Action();
+    // ---- end of delivery notices ----
 
 private:
     void setUpControls();

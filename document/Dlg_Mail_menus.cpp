@@ -133,6 +133,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "MailMenuPartialSending", "Invio parziale...", "Ctrl+/", false},
     {Entry::Item, "MailMenuSchedule", "Pianificazione...", "", false},
+    {Entry::Item, "MailMenuBounces", "Leggi le notifiche di mancato recapito...", "", false},
     {Entry::Separator, "", "", "", false},
     {Entry::Item, "MailSend", "Invia", "Ctrl+K", false},
     {Entry::End, "", "", "", false},
@@ -356,6 +357,7 @@ void Dlg_Mail::EnableMenuItems()
     m.setEnabled(QStringLiteral("EditUndo"), Undo_Available);
     m.setEnabled(QStringLiteral("FileSave"), !Status_DocumentFileLocked);
     m.setChecked(QStringLiteral("MailMenuTestMode"), CK_TestMode.value());
+    m.setEnabled(QStringLiteral("MailMenuBounces"), idle && !ED_POPHostAddress.text().trimmed().isEmpty());
     m.setChecked(QStringLiteral("SpellingMenuCheckSpellingasYouType"), m_main.Prefs_SpellCheckingAsYouType == 1);
 
     // Styles: the styled body with the focus, on the first page.
@@ -479,6 +481,8 @@ bool Dlg_Mail::Menu_Action(const QString &command)
         Mail_SpamCheck();
     } else if (command == QLatin1String("MailMenuSchedule")) {
         _MailMenuSchedule_Action();
+    } else if (command == QLatin1String("MailMenuBounces")) {
+        _MailMenuBounces_Action();
     } else if (command == QLatin1String("MailMenuPartialSending")) {
         _MailMenuPartialSending_Action();
     } else if (command.startsWith(QLatin1String("FileMenuImport"))) {

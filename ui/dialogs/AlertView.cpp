@@ -4,6 +4,7 @@
 #include "ui/dialogs/ViewKit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -85,6 +86,8 @@ AlertView::AlertView(DialogModel &model, Kind kind, QWidget *parent)
             }
             first = false;
             texts->addWidget(label);
+        } else if (auto *c = qobject_cast<CheckBox *>(child)) {
+            texts->addWidget(ui::bound<QCheckBox>(*c, this));
         } else if (auto *p = qobject_cast<ProgressBar *>(child)) {
             texts->addWidget(ui::bound<QProgressBar>(*p, this, QStringLiteral("Avanzamento")));
         } else if (auto *b = qobject_cast<PushButton *>(child)) {

@@ -15,6 +15,7 @@
 #include "document/Dlg_ImportPlainText.h"
 #include "document/ListDialogs.h"
 #include "document/Dlg_AlertUnsentMessages.h"
+#include "document/Dlg_Bounces.h"
 #include "document/ScheduleDialogs.h"
 #include "document/Dlg_Spelling.h"
 #include "mime/Dlg_AlertEncodingInitFail.h"
@@ -89,6 +90,15 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     doc.SMTP_TotalRecipients = 1;
     doc.Mail_CheckData();
     doc.SMTP_TotalRecipients = recipients;
+
+    // Reading the account's mailbox for delivery notices: the question, then the progress.
+    bool readBounces = false;
+    Dlg_Bounces bounces(QStringLiteral("notizie@pop.example.com"), readBounces);
+    show(bounces);
+    Dlg_BounceProgress bounceProgress;
+    bounceProgress.ProgressBar1.setValue(40);
+    show(bounceProgress, false);
+    bounceProgress.close();
 
     // The find dialog, and the recipient dialog on a row of the list.
     QString findString = QStringLiteral("Rossi");
