@@ -366,6 +366,11 @@ const QList<Command> &commands()
                         "fields) unless --order gives each column's field, 0 for a column left out (\"4,1,0,2\"). "
                         "Refused addresses go to standard error; a vCard file is read as vCards"),
          cmdImport},
+        {QStringLiteral("script"), QStringLiteral("COMMAND [ARG]"),
+         QStringLiteral("send one command to the running desktop program over the session bus and print its "
+                        "reply; COMMAND is a method name or its four-letter code (qlm script --list shows them); "
+                        "exits 1 when no program is running or it refused the command"),
+         cmdScript},
     };
     return list;
 }
