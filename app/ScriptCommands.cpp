@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace qlm::ScriptCommands {
 
 namespace {
@@ -248,7 +250,13 @@ Result saveListAs(Main &m, Dlg_Mail &doc, const QString &name)
         return fail(why);
     }
     const QString file = QDir(m.Folder_Lists).absoluteFilePath(fileName);
-    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+    // Lists are chosen by name without regard to letter case: two names
+    // that differ only in case could not be told apart.
+    const QStringList existing = QDir(m.Folder_Lists).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    const bool taken = std::any_of(existing.cbegin(), existing.cend(), [&fileName](const QString &e) {
+        return e.compare(fileName, Qt::CaseInsensitive) == 0;
+    });
+    if (taken || QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
         m.presenter().beep();
         return fail(QStringLiteral("Esiste già una lista \"%1\".").arg(fileName));
     }
@@ -444,10 +452,11 @@ QByteArray describe(Main &m)
 
 Result HandleAppleEvent(Main &m, const QString &code, const QVariant &parameter)
 {
-    const Command *command = findCommand(code);
-    if (!command || code.size() != 4)
+    const QString c = code.toUpper();
+    const bool known = std::any_of(commands().cbegin(), commands().cend(),
+                                   [&c](const Command &k) { return c == QLatin1String(k.code); });
+    if (!known)
         return fail(QStringLiteral("Comando sconosciuto: %1").arg(code));
-    const QString c = QLatin1String(command->code);
     // A command that waits for something (a dialog, a run starting) lets
     // the event loop run; another arriving meanwhile must wait its turn.
     if (m.isAEVDriven)
