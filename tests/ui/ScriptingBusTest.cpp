@@ -216,6 +216,25 @@ TEST_F(ScriptingBus, EveryCommandReachesTheRunningProgram)
     ok({"CloseDocument"});
     EXPECT_NE(document().value("subject").toString(), "Seconda");
 
+    // The example script fills a document of its own and sends it in test mode.
+    if (haveSmtp) {
+        env.insert("QLM", QStringLiteral(QLM_QLM_BINARY));
+        const QlmRun example =
+            runWith(QStringLiteral("bash"), {QStringLiteral(QLM_TEST_FIXTURES "/../../examples/test-mailing.sh"),
+                                             "Locale", home.path() + "/listino.pdf"});
+        EXPECT_EQ(example.status, 0) << example.err.toStdString();
+        const auto exampleArrived = [&] {
+            for (const ReceivedMail &m : smtp.messages())
+                if (m.data.contains("Subject: Le offerte di questo mese per"))
+                    return m.to == QList<QByteArray>{"prova@example.org"} && m.data.contains("listino.pdf");
+            return false;
+        };
+        EXPECT_TRUE(runUntil(exampleArrived, 30000)) << smtp.log().toStdString();
+        doc = document();
+        EXPECT_EQ(emails(doc).size(), 3);
+        EXPECT_TRUE(doc.value("testMode").toBool());
+    }
+
     // What the caller gets wrong.
     EXPECT_EQ(script({"Nonesiste"}).status, 2);
     EXPECT_EQ(script({"SetFormat", "tre"}).status, 2);
