@@ -281,9 +281,8 @@ Dlg_Mail *currentDocument(Main &m)
     Dlg_Mail *doc = m.MailDlg;
     if (doc && doc->isShown)
         return doc;
-    doc = m.Document_Create(QString(), true);
-    m.Interface_UpdateWindowMenu(QString());
-    return doc;
+    // Creating the document enters it in the Window menu too.
+    return m.Document_Create(QString(), true);
 }
 
 Result dispatch(Main &m, Dlg_Mail &doc, const QString &code, const QVariant &p)

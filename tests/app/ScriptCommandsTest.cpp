@@ -222,6 +222,17 @@ TEST_F(ScriptCommandsOnDocument, DataImportSharesTheRecordAndReportsWhatItRefuse
     main->Prefs_Recipients_DupCheck = 0;
     ASSERT_TRUE(run("DATA", "Anna\\\\\\A@X.IT").ok);
     EXPECT_EQ(column(Dlg_Mail::ColEmail).size(), 6);
+
+    // The user's cancel key stops a long record where it is.
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << QStringLiteral("m%1@x.it").arg(i);
+    presenter.polls = 0;
+    presenter.cancelOnPoll = 7;
+    ASSERT_TRUE(run("DATA", "Molti\\\\\\" + many.join(',')).ok);
+    EXPECT_EQ(column(Dlg_Mail::ColFirstName).count("Molti"), 7);
+    EXPECT_EQ(doc->StatusMessage.text(), "Operazione annullata dall'utente!");
+    EXPECT_FALSE(doc->SMTP_ProgressBar.visible());
 }
 
 TEST_F(ScriptCommandsOnDocument, AddAndRemoveRecipients)
@@ -372,9 +383,17 @@ TEST_F(ScriptCommandsOnDocument, DocumentsAndSending)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first.data());
     EXPECT_EQ(second->ED_Subject.text(), "Nuovo");
+    const auto windowEntries = [this] {
+        int shown = 0;
+        for (int i = 0; i < main->WindowMenu.count(); ++i)
+            shown += main->WindowMenu.item(i).visible ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(windowEntries(), 1) << "the new document once in the Window menu";
     ASSERT_TRUE(run("NDOC").ok);
     ASSERT_NE(main->MailDlg, second);
     EXPECT_EQ(main->MailDlg->ED_Subject.text(), "");
+    EXPECT_EQ(windowEntries(), 2);
 
     // A document the check refuses is not sent, and the caller learns why.
     Dlg_Mail *third = main->MailDlg;
