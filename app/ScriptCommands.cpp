@@ -170,17 +170,20 @@ Result deleteRecipients(Dlg_Mail &doc, const QString &text)
     bool changed = false;
     if (list.rowCount() > 0) {
         for (const QString &address : parseDeleteAddresses(text)) {
+            const auto holds = [&](int r) {
+                return doc.Recipient_IsRow(r) &&
+                       list.cell(r, Dlg_Mail::ColEmail).compare(address, Qt::CaseInsensitive) == 0;
+            };
             int found = -1;
             for (int r = list.rowCount() - 1; r >= 0 && found < 0; --r)
-                if (doc.Recipient_IsRow(r) && list.cell(r, Dlg_Mail::ColEmail).compare(address, Qt::CaseInsensitive) == 0)
+                if (holds(r))
                     found = r;
             if (found < 0)
                 continue;
             // The index keeps the address while an upper row still has it.
             bool kept = false;
             for (int r = 0; r < found && !kept; ++r)
-                kept = doc.Recipient_IsRow(r) &&
-                       list.cell(r, Dlg_Mail::ColEmail).compare(address, Qt::CaseInsensitive) == 0;
+                kept = holds(r);
             if (!kept)
                 doc.gAddressBase.remove(address);
             if (list.cellCheck(found))
@@ -412,7 +415,8 @@ QByteArray describe(Main &m)
     d.insert(QStringLiteral("returnReceipt"), doc->Check_ReturnRecept.value());
     d.insert(QStringLiteral("testMode"), doc->CK_TestMode.value());
     d.insert(QStringLiteral("sending"), !doc->isIdle());
-    d.insert(QStringLiteral("account"), doc->Pop_accounts.listIndex() >= 0 ? doc->Pop_accounts.currentText() : QString());
+    d.insert(QStringLiteral("account"),
+             doc->Pop_accounts.listIndex() >= 0 ? doc->Pop_accounts.currentText() : QString());
     d.insert(QStringLiteral("smtpHost"), doc->ED_SMTPHostAdress.text());
     d.insert(QStringLiteral("list"), doc->CurrentAddressList.isEmpty() ? QString()
                                                                      : QFileInfo(doc->CurrentAddressList).fileName());

@@ -49,7 +49,8 @@ TEST(ScriptParameters, DataRecords)
         // Twenty optional fields at most.
         {"a\\b\\c\\d@x.it\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\13\\14\\15\\16\\17\\18\\19\\20\\21",
          {"d@x.it"}, "a", "b", "c",
-         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}},
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
+          "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}},
     };
     for (const Case &c : cases) {
         const auto r = ScriptCommands::parseDataRecord(QString::fromUtf8(c.text));
@@ -352,7 +353,8 @@ TEST_F(ScriptCommandsOnDocument, SavedListsAndAccounts)
     EXPECT_EQ(r.reply, "3 utenti nella Lista");
 
     ASSERT_TRUE(writeFile(doc->accountsFilePath(),
-                          "Ufficio\tacct\tsmtp.example.org:587\tnews@example.org\t\tACME\t\t0\t\t\t0\t\t0\t0\t\t0\t0\t0\t0\t0\n"));
+                          "Ufficio\tacct\tsmtp.example.org:587\tnews@example.org\t\tACME\t\t0\t\t\t0\t\t0\t0"
+                          "\t\t0\t0\t0\t0\t0\n"));
     doc->Interface_LoadAccounts();
     ASSERT_TRUE(run("ACCO", "ufficio").ok);
     EXPECT_EQ(doc->ED_SMTPHostAdress.text(), "smtp.example.org:587");

@@ -31,7 +31,8 @@ public:
   </policy>
 </busconfig>
 )")
-                    .arg(m_dir.path(), everyUser ? QStringLiteral("<policy context=\"default\"><allow user=\"*\"/></policy>\n  ")
+                    .arg(m_dir.path(), everyUser ? QStringLiteral("<policy context=\"default\">"
+                                                                  "<allow user=\"*\"/></policy>\n  ")
                                                  : QString())
                     .toUtf8());
         f.close();

@@ -90,7 +90,10 @@ protected:
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
                 QString::fromUtf8(p.readAllStandardError())};
     }
-    QlmRun script(const QStringList &args) { return runWith(QStringLiteral(QLM_QLM_BINARY), QStringList{"script"} + args); }
+    QlmRun script(const QStringList &args)
+    {
+        return runWith(QStringLiteral(QLM_QLM_BINARY), QStringList{"script"} + args);
+    }
     // The reply of a command that must succeed.
     QString ok(const QStringList &args)
     {
@@ -139,8 +142,8 @@ TEST_F(ScriptingBus, EveryCommandReachesTheRunningProgram)
     ASSERT_TRUE(haveSmtp || smtp.unavailable()) << smtp.error().toStdString();
     if (haveSmtp) {
         ASSERT_TRUE(writeFile(folders.prefs + "/Accounts",
-                              QStringLiteral("Locale\t\t127.0.0.1:%1\tprova@example.org\t\tProva\t\t0\t\t\t0\t\t0\t0\t\t0"
-                                             "\t0\t0\t0\t0\n")
+                              QStringLiteral("Locale\t\t127.0.0.1:%1\tprova@example.org\t\tProva\t\t0\t\t\t0\t\t0"
+                                             "\t0\t\t0\t0\t0\t0\t0\n")
                                   .arg(smtp.port())
                                   .toUtf8()));
     }
