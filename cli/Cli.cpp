@@ -374,6 +374,11 @@ const QList<Command> &commands()
                         "what was left alone and why. --delete removes from the mailbox the notices used, and "
                         "only those"),
          cmdBounces},
+        {QStringLiteral("script"), QStringLiteral("COMMAND [ARG]"),
+         QStringLiteral("send one command to the running desktop program over the session bus and print its "
+                        "reply; COMMAND is a method name or its four-letter code (qlm script --list shows them); "
+                        "exits 1 when no program is running or it refused the command"),
+         cmdScript},
     };
     return list;
 }

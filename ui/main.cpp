@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "ui/DocumentWindow.h"
 #include "ui/QtPresenter.h"
+#include "ui/ScriptingService.h"
 #include "ui/WindowManager.h"
 #include "platform/SingleInstance.h"
 
@@ -58,7 +59,8 @@ int main(int argc, char **argv)
     // One program per session: a later start hands its documents to the
     // first and ends.
     qlm::SingleInstance instance(QDBusConnection::sessionBus());
-    if (!instance.becomePrimary() && instance.handOver(files))
+    const bool primary = instance.becomePrimary();
+    if (!primary && instance.handOver(files))
         return 0;
 
     qlm::QtPresenter presenter;
@@ -74,6 +76,10 @@ int main(int argc, char **argv)
                 main.Document_OpenDocument(QFileInfo(f).absoluteFilePath());
         }
         windows.adoptDocuments();
+        // Scripts reach the program under the same name on the bus.
+        qlm::ScriptingService scripting(main);
+        if (primary)
+            scripting.registerOn(QDBusConnection::sessionBus());
         QObject::connect(&instance, &qlm::SingleInstance::filesReceived, &windows,
                          [&main, &windows](const QStringList &received) {
                              for (const QString &f : received)

@@ -11,7 +11,9 @@ namespace qlm::test {
 // service of the machine's: what answers on it is what the test puts there.
 class PrivateSessionBus {
 public:
-    PrivateSessionBus()
+    // everyUser lets other users of the machine connect too, as a bus shared
+    // by several users would (a program on it must check its callers).
+    explicit PrivateSessionBus(bool everyUser = false)
     {
         const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
         QFile f(config);
@@ -22,16 +24,21 @@ public:
 <busconfig>
   <type>session</type>
   <listen>unix:path=%1/bus</listen>
-  <policy context="default">
+  %2<policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 )")
-                    .arg(m_dir.path())
+                    .arg(m_dir.path(), everyUser ? QStringLiteral("<policy context=\"default\">"
+                                                                  "<allow user=\"*\"/></policy>\n  ")
+                                                 : QString())
                     .toUtf8());
         f.close();
+        if (everyUser)
+            QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ReadOther | QFile::ExeOther |
+                                                    QFile::ReadGroup | QFile::ExeGroup);
         m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
                                                        QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
