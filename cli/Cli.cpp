@@ -366,6 +366,11 @@ const QList<Command> &commands()
                         "fields) unless --order gives each column's field, 0 for a column left out (\"4,1,0,2\"). "
                         "Refused addresses go to standard error; a vCard file is read as vCards"),
          cmdImport},
+        {QStringLiteral("import"), QStringLiteral("DOC DIR [--group NAME]"),
+         QStringLiteral("add the contacts of an address book (a folder of vCard files, one card a file; with "
+                        "--group also a single vCard file), one recipient per e-mail address, all or those of one "
+                        "group (CATEGORIES or a vCard 4.0 group card), and write the document back"),
+         cmdImport},
     };
     return list;
 }
