@@ -39,6 +39,20 @@ void Main::Menus_EnableItems(MenuBarModel &menus)
     menus.setVisible(QStringLiteral("RecentDocumentsSeparator"), any);
 
     EditInsertHyperLink.Interface_Refresh();
+
+    // No other contact program has an export here: their commands stay in
+    // the menu, unavailable, and say where their contacts can come from.
+    static const struct {
+        const char *command;
+        const char *program;
+    } contactPrograms[] = {{"FileMenuImportAppleMail", "Apple Mail"},
+                           {"FileMenuImportEntourage", "Microsoft Entourage"},
+                           {"FileMenuImportNowContact", "Now Contact"}};
+    for (const auto &p : contactPrograms)
+        menus.setToolTip(QString::fromLatin1(p.command),
+                         QStringLiteral("%1 non è disponibile su questo sistema: esporta i suoi contatti in formato "
+                                        "vCard e importali con «Da Rubrica Indirizzi...».")
+                             .arg(QLatin1String(p.program)));
 }
 
 bool Main::Menu_Action(const QString &command)

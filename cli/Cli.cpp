@@ -379,6 +379,11 @@ const QList<Command> &commands()
                         "reply; COMMAND is a method name or its four-letter code (qlm script --list shows them); "
                         "exits 1 when no program is running or it refused the command"),
          cmdScript},
+        {QStringLiteral("import"), QStringLiteral("DOC DIR [--group NAME]"),
+         QStringLiteral("add the contacts of an address book (a folder of vCard files, one card a file; with "
+                        "--group also a single vCard file), one recipient per e-mail address, all or those of one "
+                        "group (CATEGORIES or a vCard 4.0 group card), and write the document back"),
+         cmdImport},
     };
     return list;
 }

@@ -132,6 +132,15 @@ void MenuBarModel::setAvailable(const QString &name, bool on)
     }
 }
 
+void MenuBarModel::setToolTip(const QString &name, const QString &toolTip)
+{
+    MenuCommand *c = find(name);
+    if (c && c->toolTip != toolTip) {
+        c->toolTip = toolTip;
+        emit commandChanged(name);
+    }
+}
+
 bool MenuBarModel::choose(const QString &name)
 {
     if (!isEnabled(name))

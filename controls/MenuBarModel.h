@@ -26,6 +26,8 @@ struct MenuCommand {
     bool visible = true;
     // False for a command nothing handles yet: it shows, always disabled.
     bool available = true;
+    // Why the command is as it is (a disabled one, say); empty for none.
+    QString toolTip;
     Menu *items = nullptr; // Items only
 };
 
@@ -60,6 +62,7 @@ public:
     void setVisible(const QString &name, bool on);
     // Commands that nothing handles yet stay disabled whatever the rules say.
     void setAvailable(const QString &name, bool on);
+    void setToolTip(const QString &name, const QString &toolTip);
 
     // The user chose the command: raises triggered while it is enabled;
     // returns whether it did.

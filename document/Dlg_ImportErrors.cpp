@@ -25,10 +25,9 @@ Dlg_ImportErrors::Dlg_ImportErrors(Main &main, bool shared, QObject *parent)
     LB_ImportErrors.setSelectionMode(ListBox::SelectionMode::Multiple);
     PB_Errors.setMaximum(100);
     PB_Errors.setVisible(false);
-    // The report is printed with the list print-out, which is not there yet.
-    PB_Print.setEnabled(false);
 
     connect(&PB_Save, &PushButton::action, this, &Dlg_ImportErrors::SaveResults);
+    connect(&PB_Print, &PushButton::action, this, &Dlg_ImportErrors::PrintResults);
     connect(&PB_Copy, &PushButton::action, this, &Dlg_ImportErrors::PB_Copy_Action);
     connect(&PB_Close, &PushButton::action, this, &DialogModel::close);
 }
@@ -87,6 +86,15 @@ bool Dlg_ImportErrors::SaveResults()
         return false;
     }
     return true;
+}
+
+bool Dlg_ImportErrors::PrintResults()
+{
+    QString rows;
+    for (int r = 0; r < LB_ImportErrors.rowCount(); ++r)
+        rows += LB_ImportErrors.cell(r, ColAddress) + QLatin1Char('\t') + LB_ImportErrors.cell(r, ColReason) +
+                QLatin1Char('\r');
+    return m_main.Print_PlainText(QStringLiteral("Errori"), rows);
 }
 
 QString Dlg_ImportErrors::LB_ImportErrors_DragText(int draggedRow) const

@@ -12,7 +12,8 @@ class Main;
 
 // The import-error report: the addresses an import refused, each with its
 // reason ("Duplicato", "Difettoso"). An address can be corrected in place and
-// dragged back onto a recipient list; the report can be saved as text.
+// dragged back onto a recipient list; the report can be saved as text and
+// printed.
 // It belongs to no document and stays open until the user closes it.
 class Dlg_ImportErrors : public DialogModel {
     Q_OBJECT
@@ -45,6 +46,10 @@ public:
     // The report as the file holds it: "Indirizzo E-Mail" TAB "Errore",
     // then one line per row, every line ended by CR.
     QString ResultsText() const;
+    // Print: the rows (address, reason) under the title "Errori", laid out
+    // as the recipient list prints, the reason at half the width. False when
+    // nothing was printed (the printer dialog cancelled).
+    bool PrintResults();
     // What dragging rows out offers: for the selected rows and the dragged
     // one, in row order, TAB TAB address and a line end, which a recipient
     // list reads as free text with the address in its third field.

@@ -35,6 +35,9 @@ class Main;
 class SMTP_Socket;
 class POP3_Socket;
 class DocumentInterfaceHandler;
+namespace AddressBook {
+struct Book;
+}
 
 // A mailing document. The window is the document: its named controls and
 // properties are everything that is saved, edited and sent. Each area of the
@@ -994,6 +997,16 @@ public:
     // The Mail menu's command: asks, reads with a progress window, tells.
     void _MailMenuBounces_Action();
     // ---- end of delivery notices ----
+    // ---- Address-book import (defined in recipients/Dlg_Mail_addressbook.cpp) ----
+    // "Da Rubrica Indirizzi...": Dlg_ImportAddressBook asks for the book, a
+    // group and whether one address per contact is enough, then the import;
+    // the error text (empty when the user cancelled).
+    QString List_ImportAddressBook();
+    // The contacts of a group of a book (-1: every contact), one row per
+    // address, or per contact with firstOnly, where a contact without an
+    // address is reported as "Indirizzo E-Mail non trovato". The error text.
+    QString List_ImportAddressBookContacts(const AddressBook::Book &book, int group, bool firstOnly);
+    // ---- end of address-book import ----
 
 private:
     void setUpControls();

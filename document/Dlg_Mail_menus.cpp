@@ -42,7 +42,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "FileMenuImportClipboard", "Da Appunti", "", false},
     {Entry::Item, "FileMenuImportPlainText", "Da testo...", "", false},
     {Entry::Separator, "", "", "", false},
-    {Entry::Item, "FileMenuImportAddressBook", "Da Rubrica Indirizzi...", "", true},
+    {Entry::Item, "FileMenuImportAddressBook", "Da Rubrica Indirizzi...", "", false},
     {Entry::Item, "FileMenuImportAppleMail", "Da Apple Mail...", "", true},
     {Entry::Item, "FileMenuImportEntourage", "Da Microsoft Entourage...", "", true},
     {Entry::Item, "FileMenuImportNowContact", "Da Now Contact...", "", true},

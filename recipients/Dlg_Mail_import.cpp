@@ -252,8 +252,10 @@ void Dlg_Mail::Interface_ImportMenuHandler(const QString &itemText)
         }
     } else if (itemText == QLatin1String("Da testo...")) {
         List_ImportPlainText();
+    } else if (itemText == QLatin1String("Da Rubrica Indirizzi...")) {
+        List_ImportErrors(List_ImportAddressBook(), true);
     }
-    // The address book, the other mail programs and the databases come later.
+    // The other mail programs have no export here; the databases come later.
 }
 
 void Dlg_Mail::Interface_BuildImportMenu()

@@ -137,8 +137,9 @@ QString unescaped(QStringView v)
     return out;
 }
 
-// The components of a structured value, split at the ";" no "\" escapes.
-QStringList components(QStringView v, bool &separated)
+// The components of a structured value, split at the separators no "\"
+// escapes.
+QStringList components(QStringView v, bool &separated, QChar separator = QLatin1Char(';'))
 {
     QStringList out;
     qsizetype start = 0;
@@ -146,7 +147,7 @@ QStringList components(QStringView v, bool &separated)
     for (qsizetype i = 0; i < v.size(); ++i) {
         if (v.at(i) == QLatin1Char('\\')) {
             ++i;
-        } else if (v.at(i) == QLatin1Char(';')) {
+        } else if (v.at(i) == separator) {
             out << unescaped(v.mid(start, i - start));
             start = i + 1;
             separated = true;
@@ -189,6 +190,17 @@ public:
             bool separated = false;
             m_card.company = components(valueText(p, m_decode), separated).value(0);
             m_hasOrg = true;
+        } else if (is(p.name, "UID") && m_card.uid.isEmpty()) {
+            m_card.uid = valueText(p, m_decode).trimmed();
+        } else if (is(p.name, "KIND") && m_card.kind.isEmpty()) {
+            m_card.kind = valueText(p, m_decode).trimmed();
+        } else if (is(p.name, "MEMBER")) {
+            m_card.members << valueText(p, m_decode).trimmed();
+        } else if (is(p.name, "CATEGORIES")) {
+            bool separated = false;
+            for (const QString &name : components(valueText(p, m_decode), separated, QLatin1Char(',')))
+                if (!name.trimmed().isEmpty())
+                    m_card.categories << name.trimmed();
         } else if (is(p.name, "EMAIL")) {
             const QString address = MailParsingLib_v1_Lite::ExtractMailFromText(unescaped(valueText(p, m_decode)));
             if (!address.trimmed().isEmpty())
@@ -202,6 +214,7 @@ public:
             return;
         m_in = false;
         Card &c = m_card;
+        c.formattedName = m_fn;
         if (c.surname.trimmed().isEmpty() && c.firstName.trimmed().isEmpty()) {
             c.surname.clear();
             c.firstName = m_fn;

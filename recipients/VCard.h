@@ -11,7 +11,7 @@
 
 // Contact cards as address books write them (vCard 2.1, 3.0 and 4.0): only
 // what a recipient row needs is read, the name, the organisation and the
-// e-mail addresses.
+// e-mail addresses, and what groups the cards.
 namespace qlm::VCard {
 
 struct Card {
@@ -25,6 +25,15 @@ struct Card {
     // One address per EMAIL property, as ExtractMailFromText finds it in
     // the value, in card order; properties that give none are left out.
     QStringList addresses;
+
+    // What an address book files the card under: FN as written, UID, the
+    // names of CATEGORIES (escaped commas kept in a name), KIND ("group"
+    // for a vCard 4.0 group card) and the MEMBER values of a group card.
+    QString formattedName;
+    QString uid;
+    QStringList categories;
+    QString kind;
+    QStringList members;
 };
 
 // Decodes the bytes of a quoted-printable value in the charset its CHARSET

@@ -17,6 +17,7 @@ void attachImportMenu(QToolBar &bar, QAction &importAction, Dlg_Mail &doc)
     auto *menu = new QMenu(button);
     menu->setObjectName(doc.ToolbarItem_ImportMenu.objectName());
     menu->setAccessibleName(QStringLiteral("Importa"));
+    menu->setToolTipsVisible(true);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     QPointer<Dlg_Mail> source(&doc);
@@ -36,6 +37,8 @@ void attachImportMenu(QToolBar &bar, QAction &importAction, Dlg_Mail &doc)
             QAction *a = menu->addAction(item.text);
             a->setObjectName(item.tag.toString());
             a->setEnabled(item.enabled);
+            // Why an import is off, as the menu bar says it.
+            a->setToolTip(source->Menus.command(item.tag.toString()).toolTip);
             QObject::connect(a, &QAction::triggered, menu, [source, i] {
                 if (source && i < source->ToolbarItem_ImportMenu.count())
                     source->ToolbarItem_ImportMenu.choose(i);

@@ -30,6 +30,7 @@ MenuBarView::MenuBarView(MenuBarModel &model, QMenuBar &bar) : QObject(&bar), m_
         case MenuCommand::Submenu: {
             QMenu *menu = parent ? parent->addMenu(c.caption) : bar.addMenu(c.caption);
             menu->setObjectName(c.name);
+            menu->setToolTipsVisible(true);
             menu->menuAction()->setObjectName(c.name);
             m_menus.insert(c.name, menu);
             m_actions.insert(c.name, menu->menuAction());
@@ -101,6 +102,7 @@ void MenuBarView::show(const QString &command)
     }
     a->setEnabled(c.enabled && c.available);
     a->setVisible(c.visible);
+    a->setToolTip(c.toolTip);
 }
 
 void MenuBarView::rebuildItems(const QString &command)

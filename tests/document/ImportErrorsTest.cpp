@@ -1,9 +1,11 @@
 #include "document/Dlg_ImportErrors.h"
 #include "recipients/ListFile.h"
 #include "support/MainFixture.h"
+#include "support/PdfText.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace qlm::test {
 namespace {
@@ -35,7 +37,7 @@ TEST_F(ImportErrors, EachImportOfTheUserGetsAReportOfItsOwn)
     EXPECT_EQ(r.LB_ImportErrors.rowPicture(0), int(Dlg_ImportErrors::IconKO));
     EXPECT_EQ(r.LB_ImportErrors.listIndex(), 1); // the last row
     EXPECT_FALSE(r.PB_Errors.visible());
-    EXPECT_FALSE(r.PB_Print.enabled());
+    EXPECT_TRUE(r.PB_Print.enabled());
     EXPECT_EQ(presenter.beeps, 1); // clear beeps
 
     // Closing a report lets it go; nothing to report opens nothing.
@@ -130,6 +132,27 @@ TEST_F(ImportErrors, TabWalksTheAddressesRoundAndRound)
 }
 
 // Export: every row, in the saved-list layout, under a proposed name.
+// Print: the rows as they stand now, corrections included, under the title
+// "Errori", each reason beside its address.
+TEST_F(ImportErrors, PrintedReportListsItsRowsUnderItsTitle)
+{
+    main->Prefs_PrinterSettings = PageSetup::defaults().toString();
+    doc->List_ImportErrors(QStringLiteral("nicolò@esempio\tDifettoso\rc@d.it\tDuplicato\r"), true);
+    Dlg_ImportErrors &r = *reports()[0];
+    r.LB_ImportErrors.userEditCell(0, Dlg_ImportErrors::ColAddress, QStringLiteral("nicolò@esempio.it"));
+    const QString pdf = home.path() + "/errori.pdf";
+    presenter.printerAnswers.enqueue(pdf);
+    r.PB_Print.push();
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("^\\s*Errori", QRegularExpression::MultilineOption)))
+        << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("nicolò@esempio.it +Difettoso"))) << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("c@d.it +Duplicato")));
+    EXPECT_FALSE(pages[0].contains("Indirizzo E-Mail")) << "the rows only, as the list prints";
+    EXPECT_FALSE(r.PrintResults()) << "printer dialog cancelled";
+}
+
 TEST_F(ImportErrors, ExportWritesEveryRowAsASavedList)
 {
     doc->Tag_Opt[1] = QStringLiteral("Città");

@@ -552,7 +552,8 @@ TEST_F(TextImport, ImportMenusReachTheirImporters)
     EXPECT_EQ(items, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "-",
                                   "Da Rubrica Indirizzi...", "Da Apple Mail...", "Da Microsoft Entourage...",
                                   "Da Now Contact...", "Da Database remoti..."}));
-    EXPECT_EQ(enabled, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo..."}));
+    EXPECT_EQ(enabled,
+              (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "Da Rubrica Indirizzi..."}));
 
     // The clipboard goes to the free-text importer, its errors to the report.
     QString given;
@@ -575,6 +576,11 @@ TEST_F(TextImport, ImportMenusReachTheirImporters)
     // Any text goes through the plain-text dialog.
     doc->ToolbarItem_ImportMenu.choose(2);
     EXPECT_EQ(presenter.shownDialogs.filter("Dlg_ImportPlainText").size(), 1);
+
+    // The address book asks for its group; closed unanswered, it imports nothing.
+    doc->ToolbarItem_ImportMenu.choose(4);
+    EXPECT_EQ(presenter.shownDialogs.filter("Dlg_ImportAddressBook").size(), 1);
+    EXPECT_TRUE(shownErrors.isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
 #include "document/Dlg_ImportErrors.h"
+#include "document/Dlg_ImportAddressBook.h"
 #include "document/Dlg_ImportPlainText.h"
 #include "document/Dlg_Spelling.h"
 #include "recipients/Dlg_Find.h"
@@ -51,6 +52,7 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         {[&] { return std::make_unique<Dlg_Recipients>(*doc, 0); }, "qlm::RecipientView", -1},
         {[&] { return std::make_unique<Dlg_ImportPlainText>(*doc); }, "qlm::ImportPlainTextView", -1},
         {[&] { return std::make_unique<Dlg_ImportErrors>(*main, false); }, "qlm::ImportErrorsView", -1},
+        {[&] { return std::make_unique<Dlg_ImportAddressBook>(*main); }, "qlm::ImportAddressBookView", -1},
         {[&] { return std::make_unique<Dlg_RenameTags>(*doc); }, "qlm::RenameTagsView", -1},
         {[&] { return std::make_unique<Dlg_Spelling>(*main->spellChecker(), doc->ED_Body); }, "qlm::SpellingView", -1},
         {[&] { return std::make_unique<Dlg_AlertDeleteAccount>(*main); }, "qlm::AlertView",
@@ -103,7 +105,9 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertUnsentMessages"),
         QStringLiteral("Dlg_Import"),         QStringLiteral("Dlg_AlertUpdateImportPreset"),
         QStringLiteral("Dlg_ImportProgress"),
-        QStringLiteral("Dlg_ImportPlainText"), QStringLiteral("Dlg_ImportErrors"),
+        QStringLiteral("Dlg_ImportPlainText"),
+        QStringLiteral("Dlg_ImportAddressBook"),
+        QStringLiteral("Dlg_ImportErrors"),
         QStringLiteral("Dlg_RenameTags"),
         QStringLiteral("Dlg_Spelling"),
     };

@@ -100,7 +100,15 @@ TEST_F(ImportViewTest, TheToolbarButtonOpensTheImportMenu)
     EXPECT_EQ(items, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "-",
                                   "Da Rubrica Indirizzi...", "Da Apple Mail...", "Da Microsoft Entourage...",
                                   "Da Now Contact...", "Da Database remoti..."}));
-    EXPECT_EQ(enabled, (QStringList{"FileMenuImportTextFile", "FileMenuImportClipboard", "FileMenuImportPlainText"}));
+    EXPECT_EQ(enabled, (QStringList{"FileMenuImportTextFile", "FileMenuImportClipboard", "FileMenuImportPlainText",
+                                    "FileMenuImportAddressBook"}));
+    // The other contact programs say why they are off.
+    for (QAction *a : menu->actions()) {
+        if (a->objectName() == QLatin1String("FileMenuImportAppleMail")) {
+            EXPECT_TRUE(a->toolTip().startsWith("Apple Mail non è disponibile")) << a->toolTip().toStdString();
+        }
+    }
+    EXPECT_TRUE(menu->toolTipsVisible());
 
     QString given;
     doc->List_DropImporters.freeText = [&given](const QString &t) {

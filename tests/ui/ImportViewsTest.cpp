@@ -92,7 +92,7 @@ TEST_F(ImportViews, ErrorReportEditsDragsAndSaves)
     presenter.saveFileAnswers.enqueue(file);
     view->findChild<QPushButton *>(QStringLiteral("PB_Save"))->click();
     EXPECT_TRUE(readFile(file).startsWith("Indirizzo E-Mail\tErrore\ranna@example.it\tDifettoso\r"));
-    EXPECT_FALSE(view->findChild<QPushButton *>(QStringLiteral("PB_Print"))->isEnabled());
+    EXPECT_TRUE(view->findChild<QPushButton *>(QStringLiteral("PB_Print"))->isEnabled());
 
     view->findChild<QPushButton *>(QStringLiteral("PB_Close"))->click();
     EXPECT_FALSE(report->isOpen());

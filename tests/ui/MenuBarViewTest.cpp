@@ -65,6 +65,11 @@ TEST_F(MenuBarViewTest, StatesShowAndChoicesReachTheDocument)
     }
     EXPECT_TRUE(action(w, "FilePrint")->isEnabled());
     EXPECT_TRUE(action(w, "EditPreferences")->isEnabled());
+    // A command that is off says why, and its menu shows it.
+    EXPECT_EQ(action(w, "FileMenuImportNowContact")->toolTip(),
+              doc->Menus.command(QStringLiteral("FileMenuImportNowContact")).toolTip);
+    EXPECT_FALSE(action(w, "FileMenuImportNowContact")->toolTip().isEmpty());
+    EXPECT_TRUE(w.menus()->menu(QStringLiteral("FileMenuImportRecipients"))->toolTipsVisible());
 
     QAction *testMode = action(w, "MailMenuTestMode");
     testMode->trigger();

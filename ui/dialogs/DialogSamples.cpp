@@ -12,6 +12,7 @@
 #include "document/Dlg_Import.h"
 #include "document/Dlg_Recipients.h"
 #include "document/Dlg_ImportErrors.h"
+#include "document/Dlg_ImportAddressBook.h"
 #include "document/Dlg_ImportPlainText.h"
 #include "document/ListDialogs.h"
 #include "document/Dlg_AlertUnsentMessages.h"
@@ -23,6 +24,7 @@
 #include "recipients/RecipientAlerts.h"
 #include "content/Dlg_SpamReport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -161,6 +163,22 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     plainText.ED_Text.setText(QStringLiteral("Cordiali saluti,\rAnna Bianchi <anna.bianchi@example.it>\r"
                                              "Ufficio acquisti - Tel. 02 1234567\rCc: luca.neri@example.org"));
     show(plainText);
+    // An address book of two cards in two groups.
+    const QString bookFolder = main.Folder_Documents + QStringLiteral("/Rubrica di esempio");
+    QDir().mkpath(bookFolder);
+    const char *cards[] = {"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Mario;;;\r\nFN:Mario Rossi\r\n"
+                           "CATEGORIES:Clienti,Fornitori\r\nEMAIL;TYPE=work:mario.rossi@example.it\r\nEND:VCARD\r\n",
+                           "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Bianchi;Anna;;;\r\nFN:Anna Bianchi\r\n"
+                           "CATEGORIES:Clienti\r\nEMAIL;TYPE=home:anna.bianchi@example.it\r\nEND:VCARD\r\n"};
+    for (int i = 0; i < 2; ++i) {
+        QFile card(bookFolder + QStringLiteral("/contatto%1.vcf").arg(i));
+        if (card.open(QIODevice::WriteOnly))
+            card.write(cards[i]);
+    }
+    Dlg_ImportAddressBook addressBook(main);
+    addressBook.setPath(bookFolder);
+    show(addressBook);
+    QDir(bookFolder).removeRecursively();
     Dlg_ImportErrors report(main, false);
     report.List_AddErrors(QStringLiteral("mario.rossi@example\tDifettoso\ranna.bianchi@example.it\tDuplicato\r"
                                          "info@@negozio.it\tDifettoso\r"));

@@ -19,6 +19,8 @@
 #include "ui/dialogs/HyperlinksView.h"
 #include "ui/dialogs/ImportView.h"
 #include "ui/dialogs/ImportErrorsView.h"
+#include "document/Dlg_ImportAddressBook.h"
+#include "ui/dialogs/ImportAddressBookView.h"
 #include "ui/dialogs/ImportPlainTextView.h"
 #include "ui/dialogs/NameView.h"
 #include "ui/dialogs/PrefsView.h"
@@ -82,6 +84,8 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new ImportPlainTextView(*d, parent);
     if (auto *d = qobject_cast<Dlg_ImportErrors *>(&model))
         return new ImportErrorsView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_ImportAddressBook *>(&model))
+        return new ImportAddressBookView(*d, parent);
     if (auto *d = qobject_cast<Dlg_RenameTags *>(&model))
         return new RenameTagsView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Spelling *>(&model))

@@ -128,6 +128,7 @@ ImportErrorsView::ImportErrorsView(Dlg_ImportErrors &d, QWidget *parent) : Dialo
         s->setContext(on == this ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
     };
     shortcut(QKeySequence::Save, this, d.PB_Save);
+    shortcut(QKeySequence::Print, this, d.PB_Print);
     shortcut(QKeySequence::Close, this, d.PB_Close);
     shortcut(QKeySequence::Copy, table, d.PB_Copy);
     resize(qMax(d.width, sizeHint().width()), qMax(d.height, sizeHint().height()));
