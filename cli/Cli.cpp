@@ -130,9 +130,9 @@ Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file
         ctx.err << "qlm " << command << ": an attachment could not be found; what follows it was not read"
                 << Qt::endl;
     if (doc->Journal_Recovered > 0)
-        ctx.err << "qlm " << command << ": an unfinished run left the statuses of " << doc->Journal_Recovered
+        ctx.err << "qlm " << command << ": the statuses of " << doc->Journal_Recovered
                 << (doc->Journal_Recovered == 1 ? " recipient" : " recipients")
-                << " in its journal; they were taken back" << Qt::endl;
+                << " were taken back from the journal of a run the document does not hold" << Qt::endl;
     return doc;
 }
 

@@ -82,9 +82,10 @@ void Dlg_Mail::Journal_ShowRecovered()
         return;
     const QString rows = Journal_Recovered == 1 ? QStringLiteral("di 1 destinatario")
                                                 : QStringLiteral("di %1 destinatari").arg(Journal_Recovered);
-    m_main.ShowAlert(QStringLiteral("L'ultima spedizione di questo documento si è interrotta prima della fine. "
-                                    "Lo stato %1 è stato recuperato dal registro della spedizione: "
-                                    "registra il documento per conservarlo.")
+    // The run may have been cut short, or ended with the document left unsaved.
+    m_main.ShowAlert(QStringLiteral("Il documento non conteneva l'esito dell'ultima spedizione: lo stato %1 "
+                                    "è stato recuperato dal registro della spedizione. "
+                                    "Registra il documento per conservarlo.")
                          .arg(rows),
                      false, Main::AlertCaution, this);
 }

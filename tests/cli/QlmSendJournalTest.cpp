@@ -87,7 +87,7 @@ TEST_F(QlmSendJournal, KilledRunsStartedAgainSendToEveryoneOnce)
             EXPECT_TRUE(QFile::exists(journal));
         }
         if (k > 0) {
-            EXPECT_TRUE(run.err.contains("qlm send: an unfinished run left the statuses of ")) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains("qlm send: the statuses of ")) << run.err.toStdString();
         }
         const QHash<QByteArray, int> counts = receivedPerRecipient(smtp);
         const int extra = twice(counts);
@@ -104,7 +104,7 @@ TEST_F(QlmSendJournal, KilledRunsStartedAgainSendToEveryoneOnce)
             // What qlm info sees of a run cut short.
             const QlmRun info = runQlm(home, {"info", file});
             EXPECT_EQ(info.status, 0) << info.err.toStdString();
-            EXPECT_TRUE(info.err.contains("qlm info: an unfinished run left the statuses of "))
+            EXPECT_TRUE(info.err.contains("qlm info: the statuses of "))
                 << info.err.toStdString();
             const QString sent = info.text().section(QStringLiteral("\nsent\t"), 1).section(QLatin1Char('\n'), 0, 0);
             EXPECT_GE(sent.toInt(), int(counts.size()) - Connections) << info.text().toStdString();

@@ -28,8 +28,8 @@ TEST_F(RunJournalWindow, OpeningADocumentWithAJournalShowsWhatItRecovered)
 
     ASSERT_EQ(presenter.alertMessages.size(), 1);
     EXPECT_EQ(presenter.alertMessages.first(),
-              QStringLiteral("L'ultima spedizione di questo documento si è interrotta prima della fine. Lo stato "
-                             "di 2 destinatari è stato recuperato dal registro della spedizione: registra il "
+              QStringLiteral("Il documento non conteneva l'esito dell'ultima spedizione: lo stato di 2 "
+                             "destinatari è stato recuperato dal registro della spedizione. Registra il "
                              "documento per conservarlo."));
     const QAbstractItemModel *table = window.recipientTable()->model();
     ASSERT_EQ(table->rowCount(), 2);
