@@ -270,6 +270,8 @@ bool RunJournal::open(const QString &file, const QString &documentPath)
     const Contents c = parse(lf < 0 ? QByteArrayView() : QByteArrayView(head).first(lf + 1));
     bool ok;
     if (!c.header || c.documentPath != documentPath) {
+        // A new file is only as durable as its folder's entry for it.
+        m_folderToSync = st.st_size == 0;
         ok = ::ftruncate(fd, 0) == 0 && writeAll(header(documentPath));
     } else {
         // A line cut off by a crash goes: ended by the next one's line end,
@@ -296,6 +298,15 @@ void RunJournal::sync()
     if (m_fd >= 0 && m_dirty)
         ::fdatasync(m_fd);
     m_dirty = false;
+    if (m_fd >= 0 && m_folderToSync) {
+        m_folderToSync = false;
+        const int dir = ::open(QFile::encodeName(QFileInfo(m_file).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
 }
 
 void RunJournal::close()

@@ -85,6 +85,7 @@ private:
     int m_fd = -1;
     QString m_file;
     bool m_dirty = false;
+    bool m_folderToSync = false;
     QTimer m_syncTimer;
 };
 
