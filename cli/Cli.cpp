@@ -129,6 +129,10 @@ Dlg_Mail *readDocument(Context &ctx, const QString &command, const QString &file
     if (doc->Document_MissingAttachments > 0)
         ctx.err << "qlm " << command << ": an attachment could not be found; what follows it was not read"
                 << Qt::endl;
+    if (doc->Journal_Recovered > 0)
+        ctx.err << "qlm " << command << ": the statuses of " << doc->Journal_Recovered
+                << (doc->Journal_Recovered == 1 ? " recipient" : " recipients")
+                << " were taken back from the journal of a run the document does not hold" << Qt::endl;
     return doc;
 }
 

@@ -62,12 +62,7 @@ int cmdBounces(Context &ctx, const QStringList &args)
             << " unreadable" << Qt::endl;
 
     if (s.marked > 0) {
-        Main &m = ctx.main();
-        const int saveList = m.Prefs_SaveAddressList;
-        m.Prefs_SaveAddressList = 1;
-        const bool saved = doc->Document_Save();
-        m.Prefs_SaveAddressList = saveList;
-        if (!saved) {
+        if (!saveStatuses(ctx.main(), *doc)) {
             ctx.err << "qlm bounces: cannot write " << file << Qt::endl;
             return 1;
         }

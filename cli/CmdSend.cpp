@@ -99,6 +99,16 @@ bool statusesCanBeWritten(const QString &file, QString &why)
     return true;
 }
 
+// The statuses go back into the document, every row of it.
+bool saveStatuses(Main &m, Dlg_Mail &doc)
+{
+    const int saveList = m.Prefs_SaveAddressList;
+    m.Prefs_SaveAddressList = 1;
+    const bool saved = doc.Document_Save();
+    m.Prefs_SaveAddressList = saveList;
+    return saved;
+}
+
 QString progressLine(const Dlg_Mail &doc)
 {
     const int total = doc.Report_TotalRecipients;
@@ -303,6 +313,12 @@ int sendDocument(Context &ctx, const SendOptions &o, bool dryRun)
             return 1;
         }
     }
+    // What an unfinished run left goes into the file before anything is sent.
+    if (!test && !dryRun && doc->Journal_Recovered > 0 && !saveStatuses(m, *doc)) {
+        ctx.err << "qlm send: the recovered statuses could not be written to " << file << "; nothing was sent"
+                << Qt::endl;
+        return 1;
+    }
 
     if (!o.resumeAfter.isEmpty() && doc->Recipient_MarkSentUpTo(o.resumeAfter) < 0) {
         ctx.err << "qlm send: no recipient matches \"" << o.resumeAfter
@@ -388,11 +404,7 @@ int sendDocument(Context &ctx, const SendOptions &o, bool dryRun)
     if (test) {
         ok = doc->Report_TestMessagesSent > 0;
     } else {
-        // The statuses go back into the document, every row of it.
-        const int saveList = m.Prefs_SaveAddressList;
-        m.Prefs_SaveAddressList = 1;
-        const bool saved = doc->Document_Save();
-        m.Prefs_SaveAddressList = saveList;
+        const bool saved = saveStatuses(m, *doc);
         if (!saved)
             ctx.err << "qlm send: the statuses could not be written to " << file << Qt::endl;
         else if (doc->Document_PasswordInFile)

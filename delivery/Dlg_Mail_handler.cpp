@@ -62,6 +62,7 @@ void DocumentInterfaceHandler::Send_Error(int row)
 {
     if (!rowExists(row))
         return;
+    m_doc->Journal_Note(row, false);
     ++m_doc->Report_ErrorCount;
     m_doc->LB_AddrList.setRowPicture(row, Dlg_Mail::IconStop);
     m_doc->LB_AddrList.setCell(row, Dlg_Mail::ColStatus, QStringLiteral("Failed"));
@@ -97,6 +98,8 @@ void DocumentInterfaceHandler::Send_MessageSent(int row, bool updateTitle)
 {
     if (m_doc && row == -1 && updateTitle)
         ++m_doc->Report_TestMessagesSent; // a test message (not the report): no row to mark
+    if (rowExists(row))
+        m_doc->Journal_Note(row, true);
     // A recipient already marked sent is never counted twice.
     if (!rowExists(row) || m_doc->LB_AddrList.cell(row, Dlg_Mail::ColStatus) == QLatin1String("Sent"))
         return;

@@ -994,15 +994,16 @@ void SMTP_Socket::abandonTransaction()
 
 void SMTP_Socket::messageAccepted()
 {
-    status(QStringLiteral("Messaggio inviato con successo!"), cInterfaceHandler::StatusNormal);
     // Every line of the message that the server took (refused ones are
-    // settled already); a test message marks no row.
+    // settled already); a test message marks no row. The document hears of
+    // it first, so a crash after the reply sends to no one twice.
     const bool test = m_settings->Delivery_TestMode && !m_settings->Delivery_Singly;
     if (test)
         m_handler.Send_MessageSent(-1, UpdateTitle);
     for (const int q : m_cursor.acceptMessage())
         if (!test)
             m_handler.Send_MessageSent(m_cursor.rowOf(q), UpdateTitle);
+    status(QStringLiteral("Messaggio inviato con successo!"), cInterfaceHandler::StatusNormal);
     ++m_confirmedSince;
     SMTP_Stage3_Dispatch();
 }

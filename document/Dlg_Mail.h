@@ -11,6 +11,7 @@
 #include "controls/Timer.h"
 #include "controls/WindowModel.h"
 #include "delivery/cInterfaceHandler.h"
+#include "delivery/RunJournal.h"
 #include "content/MailRules.h"
 #include "mime/Send_Message.h"
 #include "mime/cMessage.h"
@@ -1007,6 +1008,25 @@ public:
     // address is reported as "Indirizzo E-Mail non trovato". The error text.
     QString List_ImportAddressBookContacts(const AddressBook::Book &book, int group, bool firstOnly);
     // ---- end of address-book import ----
+
+    // ---- The run's journal: statuses on disk as the server gives them ----
+    // (delivery/Dlg_Mail_journal.cpp)
+    // The journal of this document's file; empty while it has none.
+    QString Journal_File() const;
+    // A recipient the server accepted (sent) or refused, written down before
+    // anything else is done with the reply.
+    void Journal_Note(int row, bool sent);
+    // Opening: the statuses a journal of an unfinished run holds go to their
+    // rows; the number of rows changed, also kept in Journal_Recovered.
+    int Journal_Recover();
+    // The window's alert telling how many rows were recovered.
+    void Journal_ShowRecovered();
+    // The file now holds every status: its journal goes.
+    void Journal_Saved();
+    int Journal_Recovered = 0;
+    RunJournal Journal;
+    bool Journal_SyncsAtRunEnd = false;
+    // ---- end of the run's journal ----
 
 private:
     void setUpControls();

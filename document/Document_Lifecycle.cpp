@@ -280,6 +280,7 @@ Dlg_Mail *Main::Document_Create(const QString &file, bool isNew)
         ActiveWindow = w;
         Interface_UpdateRecentItemMenu(w->Mailfile);
         Prefs_Save();
+        w->Journal_ShowRecovered();
     }
     OpenedDoc.append(w);
     w->DocumentNumber = int(OpenedDoc.size()) - 1;
