@@ -55,6 +55,8 @@ void drawBar(QTextStream &err, int percent)
 
 int cmdImport(Context &ctx, const QStringList &args)
 {
+    if (args.contains(QLatin1String("--db")))
+        return cmdImportDb(ctx, args);
     QStringList files;
     QString delimiterWord, encodingName, orderList;
     bool delimiterGiven = false, encodingGiven = false, orderGiven = false, usageOk = true;

@@ -252,6 +252,8 @@ void Dlg_Mail::Interface_ImportMenuHandler(const QString &itemText)
         }
     } else if (itemText == QLatin1String("Da testo...")) {
         List_ImportPlainText();
+    } else if (itemText == QLatin1String("Da Database remoti...")) {
+        List_ImportRemote();
     }
     // The address book, the other mail programs and the databases come later.
 }
