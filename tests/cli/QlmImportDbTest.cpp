@@ -10,7 +10,20 @@ namespace {
 
 class QlmImportDb : public MainFixture {
 protected:
-    void TearDown() override { qunsetenv("QLM_DB_PASSWORD"); }
+    void SetUp() override
+    {
+        MainFixture::SetUp();
+        // The database clients' TLS library keeps per-thread state that a
+        // sanitized qlm would report when its reading thread ends.
+        const QString rules = path("lsan.supp");
+        writeFile(rules, "leak:libcrypto.so\nleak:libssl.so\n");
+        qputenv("LSAN_OPTIONS", ("suppressions=" + rules).toUtf8());
+    }
+    void TearDown() override
+    {
+        qunsetenv("QLM_DB_PASSWORD");
+        qunsetenv("LSAN_OPTIONS");
+    }
     QString path(const QString &name) const { return home.path() + QLatin1Char('/') + name; }
     static QString url(const char *scheme, const RealDatabaseServer &s)
     {
@@ -48,7 +61,7 @@ TEST_F(QlmImportDb, PostgresRowsIntoADocumentWithUsageAndServerErrors)
     EXPECT_TRUE(run.err.contains(QLatin1String("not encrypted"))) << run.err.toStdString();
     const QStringList rows = rowsOf(doc);
     ASSERT_EQ(rows.size(), table.acceptedCount());
-    EXPECT_EQ(rows.first(), "josé|user0@example.com");
+    EXPECT_EQ(rows.first(), "José|user0@example.com") << "title-cased, as the preferences say by default";
 
     // Again: every address is there already.
     run = runQlm(home, {"import", doc, "--db", url("postgres", pg), "--query", query, "--order", "4,1"});
@@ -98,7 +111,7 @@ TEST_F(QlmImportDb, MariaDbRowsIntoADocument)
                         "SELECT first_name, last_name, company, contact FROM people ORDER BY id"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.text(), QStringLiteral("imported %1 of 100 records, recipients %1\n").arg(table.acceptedCount()));
-    EXPECT_EQ(rowsOf(doc).value(1), "ANNA|user1@example.com");
+    EXPECT_EQ(rowsOf(doc).value(1), "Anna|user1@example.com");
 }
 
 } // namespace
