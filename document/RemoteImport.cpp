@@ -126,7 +126,10 @@ void read(const Settings &s, Shared &shared, QObject *relay, const std::function
             const Charsets::TextConverter converter =
                 s.encoding.isEmpty() ? Charsets::TextConverter() : Charsets::TextConverter::open(s.encoding);
             QSqlQuery q(db);
-            q.setForwardOnly(true);
+            // PostgreSQL's client hands a forward-only result over one row at
+            // a time, which costs ten times the transfer; the whole result
+            // in one piece is what psql takes too. MySQL's client streams.
+            q.setForwardOnly(s.server != Server::PostgreSql);
             if (!q.exec(queryText(s.query)) || !q.isSelect()) {
                 out.error = QString::fromLatin1(kQueryError);
             } else {

@@ -552,7 +552,8 @@ TEST_F(TextImport, ImportMenusReachTheirImporters)
     EXPECT_EQ(items, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "-",
                                   "Da Rubrica Indirizzi...", "Da Apple Mail...", "Da Microsoft Entourage...",
                                   "Da Now Contact...", "Da Database remoti..."}));
-    EXPECT_EQ(enabled, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo..."}));
+    EXPECT_EQ(enabled,
+              (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "Da Database remoti..."}));
 
     // The clipboard goes to the free-text importer, its errors to the report.
     QString given;

@@ -100,7 +100,8 @@ TEST_F(ImportViewTest, TheToolbarButtonOpensTheImportMenu)
     EXPECT_EQ(items, (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "-",
                                   "Da Rubrica Indirizzi...", "Da Apple Mail...", "Da Microsoft Entourage...",
                                   "Da Now Contact...", "Da Database remoti..."}));
-    EXPECT_EQ(enabled, (QStringList{"FileMenuImportTextFile", "FileMenuImportClipboard", "FileMenuImportPlainText"}));
+    EXPECT_EQ(enabled, (QStringList{"FileMenuImportTextFile", "FileMenuImportClipboard", "FileMenuImportPlainText",
+                                    "FileMenuImportmySQL"}));
 
     QString given;
     doc->List_DropImporters.freeText = [&given](const QString &t) {
