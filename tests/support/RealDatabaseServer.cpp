@@ -337,7 +337,16 @@ bool RealMariaDb::initialise()
                             "GRANT ALL ON `" + m_options.database.toUtf8() + "`.* TO '" + user + "'@'%';\n";
     if (!writeOwned(QStringLiteral("init.sql"), init, true))
         return false;
+    // A temporary folder of its own: servers set up side by side in the
+    // shared one trip over each other's temporary tables.
+    if (!QDir(m_dir.path()).mkpath(QStringLiteral("tmp")) ||
+        (m_uid >= 0 && chown(QFile::encodeName(path(QStringLiteral("tmp"))).constData(), uid_t(m_uid),
+                             gid_t(m_gid)) != 0)) {
+        m_error = QStringLiteral("cannot make the server's temporary folder");
+        return false;
+    }
     return runAsOwner({QStringLiteral("/usr/bin/mariadb-install-db"), QStringLiteral("--no-defaults"),
+                       QStringLiteral("--tmpdir=") + path(QStringLiteral("tmp")),
                        QStringLiteral("--datadir=") + path(QStringLiteral("data")),
                        QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db")});
 }
@@ -347,6 +356,7 @@ QStringList RealMariaDb::serverCommand() const
     QStringList c{QStringLiteral("/usr/sbin/mariadbd"),
                   QStringLiteral("--no-defaults"),
                   QStringLiteral("--datadir=") + path(QStringLiteral("data")),
+                  QStringLiteral("--tmpdir=") + path(QStringLiteral("tmp")),
                   QStringLiteral("--port=") + QString::number(m_port),
                   QStringLiteral("--bind-address=127.0.0.1"),
                   QStringLiteral("--socket=") + path(QStringLiteral("mysqld.sock")),
