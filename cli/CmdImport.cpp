@@ -57,6 +57,8 @@ int cmdImport(Context &ctx, const QStringList &args)
 {
     if (isAddressBookImport(args))
         return cmdImportBook(ctx, args);
+    if (args.contains(QLatin1String("--db")))
+        return cmdImportDb(ctx, args);
     QStringList files;
     QString delimiterWord, encodingName, orderList;
     bool delimiterGiven = false, encodingGiven = false, orderGiven = false, usageOk = true;

@@ -150,12 +150,7 @@ Dlg_Import::Dlg_Import(Main &main, const std::array<QString, 21> &tagOpt, QObjec
     ST_Encoding.setText(QStringLiteral("Codificazione Testo:"));
     ST_Options.setText(QStringLiteral("Opzioni:"));
 
-    LB_Import.setColumnCount(4);
-    LB_Import.setHasHeading(true);
-    LB_Import.setHeadings({QStringLiteral("Record selezionato dal documento"), QStringLiteral("Importa"),
-                           QStringLiteral("Campo destinazione"), QString()});
-    LB_Import.setColumnWidths(QStringLiteral("200,50,200,0"));
-    LB_Import.setColumnType(ColImport, ListBox::CellType::CheckBox);
+    setUpFieldList(LB_Import);
 
     connect(&Popup_ImportPresets, &PopupMenu::change, this, &Dlg_Import::Popup_ImportPresets_Change);
     connect(&Popup_FieldDelimiter, &PopupMenu::change, this, &Dlg_Import::Popup_FieldDelimiter_Change);
@@ -208,15 +203,7 @@ void Dlg_Import::Interface_Init()
     Popup_FieldDelimiter.setListIndex(0);
     m_main.Delimiter = QStringLiteral("\t");
 
-    Popup_Encoding.deleteAllRows();
-    for (const QString &t : encodingItems()) {
-        if (t == QLatin1String("-"))
-            Popup_Encoding.addSeparator();
-        else
-            Popup_Encoding.addRow(t);
-    }
-    Popup_Encoding.setListIndex(0);
-
+    fillEncodingMenu(Popup_Encoding);
     fillFieldList();
 
     m_bytes.clear();
@@ -235,17 +222,41 @@ void Dlg_Import::Interface_Init()
     PB_Update.setEnabled(false);
 }
 
-void Dlg_Import::fillFieldList()
+void Dlg_Import::setUpFieldList(ListBox &list)
 {
-    LB_Import.deleteAllRows();
+    list.setColumnCount(4);
+    list.setHasHeading(true);
+    list.setHeadings({QStringLiteral("Record selezionato dal documento"), QStringLiteral("Importa"),
+                      QStringLiteral("Campo destinazione"), QString()});
+    list.setColumnWidths(QStringLiteral("200,50,200,0"));
+    list.setColumnType(ColImport, ListBox::CellType::CheckBox);
+}
+
+void Dlg_Import::fillFieldList(ListBox &list, const std::array<QString, 21> &tagOpt)
+{
+    list.deleteAllRows();
     QList<QStringList> rows;
     for (int d = 1; d <= AddressImport::Destinations; ++d)
-        rows.append({QString(), QString(), destinationName(d, m_tagOpt), QString::number(d)});
-    LB_Import.appendRows(rows);
+        rows.append({QString(), QString(), destinationName(d, tagOpt), QString::number(d)});
+    list.appendRows(rows);
     for (int r = 0; r < 4; ++r)
-        LB_Import.setCellCheck(r, true);
-    LB_Import.setListIndex(0);
+        list.setCellCheck(r, true);
+    list.setListIndex(0);
 }
+
+void Dlg_Import::fillEncodingMenu(PopupMenu &menu)
+{
+    menu.deleteAllRows();
+    for (const QString &t : encodingItems()) {
+        if (t == QLatin1String("-"))
+            menu.addSeparator();
+        else
+            menu.addRow(t);
+    }
+    menu.setListIndex(0);
+}
+
+void Dlg_Import::fillFieldList() { fillFieldList(LB_Import, m_tagOpt); }
 
 void Dlg_Import::decodeFile()
 {
@@ -319,45 +330,51 @@ void Dlg_Import::Row_Reload()
     Row_Read();
 }
 
-QString Dlg_Import::GetImportationOrder() const
+QString Dlg_Import::orderOf(const ListBox &list)
 {
     QString order;
-    for (int r = 0; r < LB_Import.rowCount(); ++r) {
-        order += LB_Import.cellCheck(r) ? LB_Import.cell(r, ColDestination) : QStringLiteral("0");
+    for (int r = 0; r < list.rowCount(); ++r) {
+        order += list.cellCheck(r) ? list.cell(r, ColDestination) : QStringLiteral("0");
         order += QLatin1Char('\t');
     }
     return order;
 }
 
-void Dlg_Import::swapDestinations(int a, int b)
+QString Dlg_Import::GetImportationOrder() const { return orderOf(LB_Import); }
+
+void Dlg_Import::swapRows(ListBox &list, int a, int b)
 {
-    if (a == b || a < 0 || b < 0 || a >= LB_Import.rowCount() || b >= LB_Import.rowCount())
+    if (a == b || a < 0 || b < 0 || a >= list.rowCount() || b >= list.rowCount())
         return;
     for (const int c : {int(ColName), int(ColDestination)}) {
-        const QString t = LB_Import.cell(a, c);
-        LB_Import.setCell(a, c, LB_Import.cell(b, c));
-        LB_Import.setCell(b, c, t);
+        const QString t = list.cell(a, c);
+        list.setCell(a, c, list.cell(b, c));
+        list.setCell(b, c, t);
     }
 }
 
-void Dlg_Import::SetImportationOrder(const QString &order)
+void Dlg_Import::swapDestinations(int a, int b) { swapRows(LB_Import, a, b); }
+
+void Dlg_Import::applyOrder(ListBox &list, const QString &order)
 {
     const QStringList entries = order.split(QLatin1Char('\t'));
-    for (int i = 0; i < LB_Import.rowCount(); ++i) {
+    for (int i = 0; i < list.rowCount(); ++i) {
         const QString b = entries.value(i).trimmed();
         if (b.isEmpty() || b == QLatin1String("0")) {
-            LB_Import.setCellCheck(i, false);
+            list.setCellCheck(i, false);
             continue;
         }
-        for (int j = 0; j < LB_Import.rowCount(); ++j) {
-            if (LB_Import.cell(j, ColDestination) == b) {
-                swapDestinations(i, j);
+        for (int j = 0; j < list.rowCount(); ++j) {
+            if (list.cell(j, ColDestination) == b) {
+                swapRows(list, i, j);
                 break;
             }
         }
-        LB_Import.setCellCheck(i, true);
+        list.setCellCheck(i, true);
     }
 }
+
+void Dlg_Import::SetImportationOrder(const QString &order) { applyOrder(LB_Import, order); }
 
 void Dlg_Import::LB_Import_DragRow(int from, int to)
 {

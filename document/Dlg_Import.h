@@ -86,6 +86,17 @@ public:
 
     // The encoding items of Popup_Encoding in order, "-" for a separator.
     static const QStringList &encodingItems();
+    // The field list and the encoding menu, shared with the database import:
+    // headings and column kinds; the 24 destinations ("Nome", "Cognome",
+    // "Azienda" and "Email" ticked, then the optional fields); the order
+    // string of the list and its reverse; two rows trading destinations;
+    // the menu's items with "Nessuna" chosen.
+    static void setUpFieldList(ListBox &list);
+    static void fillFieldList(ListBox &list, const std::array<QString, 21> &tagOpt);
+    static QString orderOf(const ListBox &list);
+    static void applyOrder(ListBox &list, const QString &order);
+    static void swapRows(ListBox &list, int a, int b);
+    static void fillEncodingMenu(PopupMenu &menu);
     static const QStringList &delimiterItems();
     // The converter an item stands for: its first word when a converter of
     // that name exists; empty for "Nessuna" and for an unknown name.

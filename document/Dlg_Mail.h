@@ -12,6 +12,7 @@
 #include "controls/WindowModel.h"
 #include "delivery/cInterfaceHandler.h"
 #include "delivery/RunJournal.h"
+#include "document/RemoteImport.h"
 #include "content/MailRules.h"
 #include "mime/Send_Message.h"
 #include "mime/cMessage.h"
@@ -1027,6 +1028,19 @@ public:
     RunJournal Journal;
     bool Journal_SyncsAtRunEnd = false;
     // ---- end of the run's journal ----
+    // ---- Import of recipients from database servers (defined in recipients/Dlg_Mail_remote.cpp) ----
+    // Dlg_Import_Remote, modal over this window; its "Importa" runs the import.
+    void List_ImportRemote();
+    // Connects, runs the query and appends a ticked row for every record
+    // with a valid address that is new to the document (or every one when
+    // checkDuplicates is false). progress is told the rows added so far
+    // after every batch; cancelled is polled while the server is read. A
+    // failed connection or query adds nothing and leaves its reason in the
+    // outcome; the status line says whether the link is encrypted.
+    RemoteImport::Outcome List_ImportFromServer(const RemoteImport::Settings &settings, bool checkDuplicates,
+                                                const std::function<void(int rows, bool encrypted)> &progress = {},
+                                                const std::function<bool()> &cancelled = {});
+    // ---- end of import of recipients from database servers ----
 
 private:
     void setUpControls();

@@ -47,7 +47,7 @@ constexpr Entry kMenuBar[] = {
     {Entry::Item, "FileMenuImportEntourage", "Da Microsoft Entourage...", "", true},
     {Entry::Item, "FileMenuImportNowContact", "Da Now Contact...", "", true},
     {Entry::Separator, "", "", "", false},
-    {Entry::Item, "FileMenuImportmySQL", "Da Database remoti...", "", true},
+    {Entry::Item, "FileMenuImportmySQL", "Da Database remoti...", "", false},
     {Entry::End, "", "", "", false},
     {Entry::Item, "FileMenuExportRecipients", "Esporta Destinatari...", "", false},
     {Entry::Separator, "", "", "", false},

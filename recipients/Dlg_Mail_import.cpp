@@ -254,8 +254,10 @@ void Dlg_Mail::Interface_ImportMenuHandler(const QString &itemText)
         List_ImportPlainText();
     } else if (itemText == QLatin1String("Da Rubrica Indirizzi...")) {
         List_ImportErrors(List_ImportAddressBook(), true);
+    } else if (itemText == QLatin1String("Da Database remoti...")) {
+        List_ImportRemote();
     }
-    // The other mail programs have no export here; the databases come later.
+    // The other mail programs have no export here.
 }
 
 void Dlg_Mail::Interface_BuildImportMenu()

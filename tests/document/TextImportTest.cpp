@@ -553,7 +553,8 @@ TEST_F(TextImport, ImportMenusReachTheirImporters)
                                   "Da Rubrica Indirizzi...", "Da Apple Mail...", "Da Microsoft Entourage...",
                                   "Da Now Contact...", "Da Database remoti..."}));
     EXPECT_EQ(enabled,
-              (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "Da Rubrica Indirizzi..."}));
+              (QStringList{"Da un archivio di testo...", "Da Appunti", "Da testo...", "Da Rubrica Indirizzi...",
+                           "Da Database remoti..."}));
 
     // The clipboard goes to the free-text importer, its errors to the report.
     QString given;

@@ -105,6 +105,7 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertUnsentMessages"),
         QStringLiteral("Dlg_Import"),         QStringLiteral("Dlg_AlertUpdateImportPreset"),
         QStringLiteral("Dlg_ImportProgress"),
+        QStringLiteral("Dlg_Import_Remote"),
         QStringLiteral("Dlg_ImportPlainText"),
         QStringLiteral("Dlg_ImportAddressBook"),
         QStringLiteral("Dlg_ImportErrors"),

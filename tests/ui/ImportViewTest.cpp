@@ -101,7 +101,7 @@ TEST_F(ImportViewTest, TheToolbarButtonOpensTheImportMenu)
                                   "Da Rubrica Indirizzi...", "Da Apple Mail...", "Da Microsoft Entourage...",
                                   "Da Now Contact...", "Da Database remoti..."}));
     EXPECT_EQ(enabled, (QStringList{"FileMenuImportTextFile", "FileMenuImportClipboard", "FileMenuImportPlainText",
-                                    "FileMenuImportAddressBook"}));
+                                    "FileMenuImportAddressBook", "FileMenuImportmySQL"}));
     // The other contact programs say why they are off.
     for (QAction *a : menu->actions()) {
         if (a->objectName() == QLatin1String("FileMenuImportAppleMail")) {

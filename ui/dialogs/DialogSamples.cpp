@@ -14,6 +14,7 @@
 #include "document/Dlg_ImportErrors.h"
 #include "document/Dlg_ImportAddressBook.h"
 #include "document/Dlg_ImportPlainText.h"
+#include "document/Dlg_Import_Remote.h"
 #include "document/ListDialogs.h"
 #include "document/Dlg_AlertUnsentMessages.h"
 #include "document/Dlg_Bounces.h"
@@ -158,6 +159,16 @@ QStringList showEveryDialog(Main &main, Dlg_Mail &doc)
     show(importing, false);
     importing.close();
     QFile::remove(sample);
+    // The database import with a query of several lines and three columns.
+    Dlg_Import_Remote remote(main, doc);
+    remote.Popup_ServerType.setListIndex(1);
+    remote.ED_Host.setText(QStringLiteral("db.example.it"));
+    remote.ED_AccountID.setText(QStringLiteral("lettore"));
+    remote.ED_Password.setText(QStringLiteral("password"));
+    remote.ED_Table.setText(QStringLiteral("crm"));
+    remote.ED_Columns.setText(QStringLiteral("3"));
+    remote.ED_Query.setText(QStringLiteral("SELECT nome, cognome, email\rFROM clienti\rWHERE attivo"));
+    show(remote);
     // The plain-text import with a pasted signature, and the report of an import.
     Dlg_ImportPlainText plainText(doc);
     plainText.ED_Text.setText(QStringLiteral("Cordiali saluti,\rAnna Bianchi <anna.bianchi@example.it>\r"

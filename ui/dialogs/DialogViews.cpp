@@ -34,6 +34,8 @@
 #include "document/ScheduleDialogs.h"
 #include "ui/dialogs/ScheduleViews.h"
 #include "ui/dialogs/SpellingView.h"
+#include "document/Dlg_Import_Remote.h"
+#include "ui/dialogs/ImportRemoteView.h"
 
 #include <QLineEdit>
 
@@ -66,6 +68,8 @@ DialogView *pick(DialogModel &model, QWidget *parent)
         return new ImportView(*d, parent);
     if (auto *d = qobject_cast<Dlg_ImportProgress *>(&model))
         return new ImportProgressView(*d, parent);
+    if (auto *d = qobject_cast<Dlg_Import_Remote *>(&model))
+        return new ImportRemoteView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Prefs *>(&model))
         return new PrefsView(*d, parent);
     if (auto *d = qobject_cast<Dlg_Hyperlinks *>(&model))

@@ -23,87 +23,6 @@ namespace {
 
 const QString kRowMime = QStringLiteral("application/x-qlm-import-row");
 
-// The field list: the value, the tick in the second column, the
-// destination's name in bold. A row dropped on another trades its
-// destination with it; the rows themselves stay where they are.
-class FieldListModel : public ui::ListTableModel {
-public:
-    FieldListModel(Dlg_Import &dialog, QObject *parent) : ListTableModel(dialog.LB_Import, parent), m_dialog(dialog)
-    {
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || !checkIndex(index))
-            return {};
-        const int col = index.column();
-        if (col == Dlg_Import::ColImport) {
-            if (role == Qt::CheckStateRole)
-                return m_list.cellCheck(index.row()) ? Qt::Checked : Qt::Unchecked;
-            if (role == Qt::TextAlignmentRole)
-                return Qt::AlignCenter;
-            return {};
-        }
-        if (role == Qt::FontRole && col == Dlg_Import::ColName) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        return ListTableModel::data(index, role);
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags f = ListTableModel::flags(index);
-        if (!index.isValid())
-            return f | Qt::ItemIsDropEnabled;
-        f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-        if (index.column() == Dlg_Import::ColImport)
-            f |= Qt::ItemIsUserCheckable;
-        return f;
-    }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (role == Qt::CheckStateRole && index.isValid() && index.column() == Dlg_Import::ColImport) {
-            if ((value.toInt() == Qt::Checked) != m_list.cellCheck(index.row()))
-                m_dialog.LB_Import_Toggle(index.row());
-            return true;
-        }
-        return ListTableModel::setData(index, value, role);
-    }
-
-    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
-    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
-    QStringList mimeTypes() const override { return {kRowMime}; }
-
-    QMimeData *mimeData(const QModelIndexList &indexes) const override
-    {
-        if (indexes.isEmpty())
-            return nullptr;
-        auto *data = new QMimeData;
-        data->setData(kRowMime, QByteArray::number(indexes.first().row()));
-        return data;
-    }
-
-    bool dropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &parent) override
-    {
-        if (!data || !data->hasFormat(kRowMime))
-            return false;
-        const int from = data->data(kRowMime).toInt();
-        const int to = parent.isValid() ? parent.row() : row;
-        if (to < 0 || to == from)
-            return false;
-        m_dialog.LB_Import.setListIndex(from);
-        m_dialog.LB_Import_DragRow(from, to);
-        m_dialog.LB_Import.setListIndex(to);
-        return true;
-    }
-
-private:
-    Dlg_Import &m_dialog;
-};
-
 // A caption bound to its static text, naming the field beside it.
 QLabel *labelFor(StaticText &text, QWidget *field, QWidget *parent)
 {
@@ -124,6 +43,77 @@ QPushButton *button(PushButton &model, QWidget *parent)
 }
 
 } // namespace
+
+ImportFieldListModel::ImportFieldListModel(ListBox &list, std::function<void(int)> toggle,
+                                           std::function<void(int, int)> drag, QObject *parent)
+    : ListTableModel(list, parent), m_toggle(std::move(toggle)), m_drag(std::move(drag))
+{
+}
+
+QVariant ImportFieldListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !checkIndex(index))
+        return {};
+    const int col = index.column();
+    if (col == Dlg_Import::ColImport) {
+        if (role == Qt::CheckStateRole)
+            return m_list.cellCheck(index.row()) ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::TextAlignmentRole)
+            return Qt::AlignCenter;
+        return {};
+    }
+    if (role == Qt::FontRole && col == Dlg_Import::ColName) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    return ListTableModel::data(index, role);
+}
+
+Qt::ItemFlags ImportFieldListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = ListTableModel::flags(index);
+    if (!index.isValid())
+        return f | Qt::ItemIsDropEnabled;
+    f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (index.column() == Dlg_Import::ColImport)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool ImportFieldListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role == Qt::CheckStateRole && index.isValid() && index.column() == Dlg_Import::ColImport) {
+        if ((value.toInt() == Qt::Checked) != m_list.cellCheck(index.row()))
+            m_toggle(index.row());
+        return true;
+    }
+    return ListTableModel::setData(index, value, role);
+}
+
+QMimeData *ImportFieldListModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(kRowMime, QByteArray::number(indexes.first().row()));
+    return data;
+}
+
+bool ImportFieldListModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                        const QModelIndex &parent)
+{
+    if (!data || !data->hasFormat(kRowMime))
+        return false;
+    const int from = data->data(kRowMime).toInt();
+    const int to = parent.isValid() ? parent.row() : row;
+    if (to < 0 || to == from)
+        return false;
+    m_list.setListIndex(from);
+    m_drag(from, to);
+    m_list.setListIndex(to);
+    return true;
+}
 
 ImportView::ImportView(Dlg_Import &d, QWidget *parent) : DialogView(d, parent, OwnLayout{})
 {
@@ -170,7 +160,10 @@ ImportView::ImportView(Dlg_Import &d, QWidget *parent) : DialogView(d, parent, O
 
     auto *listRow = new QHBoxLayout;
     auto *table = new QTableView(this);
-    ui::bindList(d.LB_Import, *table, new FieldListModel(d, table));
+    ui::bindList(d.LB_Import, *table,
+                 new ImportFieldListModel(
+                     d.LB_Import, [&d](int row) { d.LB_Import_Toggle(row); },
+                     [&d](int from, int to) { d.LB_Import_DragRow(from, to); }, table));
     table->setAccessibleName(QStringLiteral("Campi da importare"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setDragEnabled(true);

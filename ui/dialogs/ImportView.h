@@ -1,11 +1,35 @@
 #pragma once
 
 #include "ui/dialogs/AlertView.h"
+#include "ui/dialogs/ListTable.h"
+
+#include <functional>
 
 namespace qlm {
 
 class Dlg_Import;
 class Dlg_ImportProgress;
+
+// The field list of the import dialogs: the value, the tick in the second
+// column, the destination's name in bold. A row dropped on another trades
+// its destination with it (drag); the rows themselves stay where they are.
+class ImportFieldListModel : public ui::ListTableModel {
+public:
+    ImportFieldListModel(ListBox &list, std::function<void(int row)> toggle, std::function<void(int, int)> drag,
+                         QObject *parent);
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    QStringList mimeTypes() const override { return {QStringLiteral("application/x-qlm-import-row")}; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &parent) override;
+
+private:
+    std::function<void(int)> m_toggle;
+    std::function<void(int, int)> m_drag;
+};
 
 // The import dialog: presets at the top, the file's line with its
 // navigation, delimiter and encoding, then the field list, whose rows are
