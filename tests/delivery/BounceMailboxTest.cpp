@@ -112,6 +112,10 @@ TEST_F(BounceMailbox, QlmBouncesWritesTheStatusesBackAndDeletesOnlyWhenAsked)
     doc->Mailfile = file;
     ASSERT_TRUE(doc->Document_Save());
 
+    // The TLS library keeps per-thread state that a sanitized qlm would
+    // report when the thread that read the mailbox ends.
+    writeFile(home.path() + QStringLiteral("/lsan.supp"), "leak:libcrypto.so\nleak:libssl.so\n");
+    qputenv("LSAN_OPTIONS", ("suppressions=" + home.path() + "/lsan.supp").toUtf8());
     qputenv("QLM_POP_PASSWORD", "pw");
     QlmRun run = runQlm(home, {"bounces", file});
     ASSERT_EQ(run.status, 0) << run.err.toStdString() << run.text().toStdString();
@@ -138,6 +142,7 @@ TEST_F(BounceMailbox, QlmBouncesWritesTheStatusesBackAndDeletesOnlyWhenAsked)
     qputenv("QLM_POP_PASSWORD", "wrong");
     run = runQlm(home, {"bounces", file, "--delete"});
     qunsetenv("QLM_POP_PASSWORD");
+    qunsetenv("LSAN_OPTIONS");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains("Accesso alla casella POP3 rifiutato")) << run.err.toStdString();
     EXPECT_EQ(pop.messageCount(), 4);

@@ -4,6 +4,7 @@
 #include "app/PresetDialogs.h"
 #include "content/Dlg_Conditional.h"
 #include "content/Dlg_RenameTags.h"
+#include "document/Dlg_Bounces.h"
 #include "document/DocumentDialogs.h"
 #include "document/Dlg_Recipients.h"
 #include "document/Dlg_ImportErrors.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs/DialogSamples.h"
 #include "ui/dialogs/DialogViews.h"
 
+#include <QCheckBox>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +39,7 @@ using DialogViewsTest = DocumentFixture;
 TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
 {
     const std::array<QString, 21> names{};
+    bool readBounces = false;
     const struct {
         std::function<std::unique_ptr<DialogModel>()> make;
         const char *view;
@@ -62,6 +65,8 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         {[&] { return std::make_unique<Dlg_AlertCantSaveFile>(); }, "qlm::AlertView", int(AlertView::Kind::Stop)},
         {[&] { return std::make_unique<DialogModel>(QStringLiteral("Dlg_AlertBadBody")); }, "qlm::AlertView",
          int(AlertView::Kind::Caution)},
+        {[&] { return std::make_unique<Dlg_Bounces>(QStringLiteral("news@pop.example.com"), readBounces); },
+         "qlm::AlertView", int(AlertView::Kind::Question)},
         {[&] { return std::make_unique<DialogModel>(QStringLiteral("Dlg_Question")); }, "qlm::DialogView", -1},
     };
     for (const auto &row : table) {
@@ -72,6 +77,13 @@ TEST_F(DialogViewsTest, ThePresenterPicksTheViewByTheModel)
         auto *alert = qobject_cast<AlertView *>(view.get());
         EXPECT_EQ(alert ? int(alert->kind()) : -1, row.kind);
     }
+    // An alert shows its check box, bound to the model.
+    Dlg_Bounces ask(QStringLiteral("news@pop.example.com"), readBounces);
+    const std::unique_ptr<DialogView> askView(ui::makeDialogView(ask));
+    auto *removeUsed = askView->findChild<QCheckBox *>(QStringLiteral("CK_RemoveUsed"));
+    ASSERT_NE(removeUsed, nullptr);
+    removeUsed->click();
+    EXPECT_TRUE(ask.CK_RemoveUsed.value());
 
     // The small alert shows the icon the program asked for.
     main->AlertType = Main::AlertStop;
@@ -98,7 +110,8 @@ TEST_F(DialogViewsTest, EveryDialogShowsWithNamedWidgets)
         QStringLiteral("Dlg_AlertAttachmentNotFound"), QStringLiteral("Dlg_AlertEncodingInitFail"),
         QStringLiteral("Dlg_AlertNoListSelected"), QStringLiteral("Dlg_AlertRecipientAlreadyExists"),
         QStringLiteral("Dlg_AlertSmall"),     QStringLiteral("ProgressWindow"),
-        QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Find"),
+        QStringLiteral("Dlg_AlertBadBody"),   QStringLiteral("Dlg_Bounces"), QStringLiteral("Dlg_BounceProgress"),
+        QStringLiteral("Dlg_Find"),
         QStringLiteral("Dlg_Recipients"),
         QStringLiteral("Dlg_SpamReport"),
         QStringLiteral("Dlg_Schedule"),       QStringLiteral("Dlg_PartialSending"),
