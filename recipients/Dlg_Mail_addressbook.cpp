@@ -31,8 +31,6 @@ QString Dlg_Mail::List_ImportAddressBookContacts(const AddressBook::Book &book, 
         gAddressBase.clear();
     Interface_ShowStatusMessage(QStringLiteral("Importo destinatari..."), StatusNormal, true);
 
-    const bool dupCheckOff = m.Prefs_Recipients_DupCheck == 0;
-    const bool reportDuplicates = m.Prefs_Recipients_DupCheck == 1;
     const bool titleCase = m.Prefs_Recipients_Titlecase == 1;
     const auto name = [titleCase](const QString &v) { return titleCase ? ImportedText::titleCase(v) : v; };
 
@@ -55,19 +53,12 @@ QString Dlg_Mail::List_ImportAddressBookContacts(const AddressBook::Book &book, 
                           QStringLiteral("Indirizzo E-Mail non trovato") + QLatin1Char('\r');
                 continue;
             }
-            const bool valid = Recipient_isValid(address);
-            const bool duplicate = valid && Recipient_isDuplicate(address);
-            if (valid && (!duplicate || dupCheckOff)) {
+            if (rows.admits(address, errors)) {
                 rows.add(first, surname, address, company);
                 if (rows.added() % CountersEvery == 0) {
                     rows.flush();
                     rows.showCounters();
                 }
-            } else {
-                if (duplicate && reportDuplicates)
-                    errors += ImportedText::errorLine(address, QStringLiteral("Duplicato"));
-                if (!valid)
-                    errors += ImportedText::errorLine(address, QStringLiteral("Difettoso"));
             }
         }
         if (++looked % RedrawEvery == 0)

@@ -44,8 +44,6 @@ QString Dlg_Mail::List_ImportAddressFromText(const QString &text)
     if (const qsizetype cut = title().indexOf(QStringLiteral(" \u2013 ")); cut >= 0)
         setTitle(title().left(cut));
 
-    const bool dupCheckOff = m.Prefs_Recipients_DupCheck == 0;
-    const bool reportDuplicates = m.Prefs_Recipients_DupCheck == 1;
     const bool titleCase = m.Prefs_Recipients_Titlecase == 1;
     const bool guessNames = m.Prefs_ExtractRecipientName == 1;
     ImportRows rows(*this);
@@ -56,18 +54,11 @@ QString Dlg_Mail::List_ImportAddressFromText(const QString &text)
     // reason.
     const auto offer = [&](const QString &first, const QString &surname, const QString &address,
                            const QString &company, const QStringList &optional) {
-        const bool valid = Recipient_isValid(address);
-        const bool duplicate = valid && Recipient_isDuplicate(address);
-        if (valid && (!duplicate || dupCheckOff)) {
+        if (rows.admits(address, errors)) {
             const QString f = sameText(first, address) ? QString() : first;
             const QString s = sameText(surname, address) || sameText(surname, first) ? QString() : surname;
             const QString c = sameText(company, address) ? QString() : company;
             rows.add(f, s, address, c, optional);
-        } else if (!address.trimmed().isEmpty()) {
-            if (duplicate && reportDuplicates)
-                errors += ImportedText::errorLine(address, QStringLiteral("Duplicato"));
-            if (!valid)
-                errors += ImportedText::errorLine(address, QStringLiteral("Difettoso"));
         }
     };
 

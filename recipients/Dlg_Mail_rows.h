@@ -3,8 +3,10 @@
 // The rows an import adds to a document, gathered and appended in batches
 // (one pair of insert signals a batch, not one a row), with the counters
 // under the list kept from running totals instead of a walk over the rows.
+#include "app/Main.h"
 #include "document/Dlg_Mail.h"
 #include "platform/NumberFormat.h"
+#include "recipients/ImportedText.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -42,6 +44,27 @@ public:
     }
 
     int added() const { return m_added; }
+
+    // The check every import makes of an address before it adds the row: a
+    // valid address that is no duplicate (any valid one while the duplicate
+    // check is off) passes; otherwise its reasons go to `errors`, the
+    // duplicate only while duplicates are reported. A blank address fails
+    // without a word.
+    bool admits(const QString &address, QString &errors)
+    {
+        const int dupCheck = m_doc.main().Prefs_Recipients_DupCheck;
+        const bool valid = m_doc.Recipient_isValid(address);
+        const bool duplicate = valid && m_doc.Recipient_isDuplicate(address);
+        if (valid && (!duplicate || dupCheck == 0))
+            return true;
+        if (address.trimmed().isEmpty())
+            return false;
+        if (duplicate && dupCheck == 1)
+            errors += ImportedText::errorLine(address, QStringLiteral("Duplicato"));
+        if (!valid)
+            errors += ImportedText::errorLine(address, QStringLiteral("Difettoso"));
+        return false;
+    }
 
     void flush()
     {

@@ -55,8 +55,6 @@ QString Dlg_Mail::List_ImportVCFData(const QString &text, const QString &file)
                        : QStringLiteral("Importo destinatari dal documento \"%1\"").arg(QFileInfo(file).fileName()),
         StatusNormal, true);
 
-    const bool dupCheckOff = m.Prefs_Recipients_DupCheck == 0;
-    const bool reportDuplicates = m.Prefs_Recipients_DupCheck == 1;
     const bool titleCase = m.Prefs_Recipients_Titlecase == 1;
     const auto clean = [titleCase](const QString &value) {
         const QString v = MailParsingLib_v1_Lite::ZapGremlins(value);
@@ -72,19 +70,12 @@ QString Dlg_Mail::List_ImportVCFData(const QString &text, const QString &file)
         const QString surname = clean(card.surname);
         const QString company = clean(card.company);
         for (const QString &address : card.addresses) {
-            const bool valid = Recipient_isValid(address);
-            const bool duplicate = valid && Recipient_isDuplicate(address);
-            if (valid && (!duplicate || dupCheckOff)) {
+            if (rows.admits(address, errors)) {
                 rows.add(first, surname, address, company);
                 if (rows.added() % CountersEvery == 0) {
                     rows.flush();
                     rows.showCounters();
                 }
-            } else {
-                if (duplicate && reportDuplicates)
-                    errors += ImportedText::errorLine(address, QStringLiteral("Duplicato"));
-                if (!valid)
-                    errors += ImportedText::errorLine(address, QStringLiteral("Difettoso"));
             }
         }
         if (++looked % RedrawEvery == 0)
