@@ -388,6 +388,12 @@ const QList<Command> &commands()
                         "--group also a single vCard file), one recipient per e-mail address, all or those of one "
                         "group (CATEGORIES or a vCard 4.0 group card), and write the document back"),
          cmdImport},
+        {QStringLiteral("import"),
+         QStringLiteral("DOC --db postgresql://USER@HOST:PORT/DB --query SQL [--order LIST] [--encoding NAME]"),
+         QStringLiteral("add the records of a query to a PostgreSQL or MariaDB/MySQL server (mysql:// or "
+                        "mariadb:// for those) as recipients, result column r to field r unless --order says "
+                        "otherwise; the password from the keyring, else QLM_DB_PASSWORD, never the arguments"),
+         cmdImport},
     };
     return list;
 }
@@ -399,14 +405,18 @@ int cmdHelp(Context &ctx, const QStringList &args)
         printUsage(ctx.out, terminalWidth(STDOUT_FILENO));
         return 0;
     }
+    // A command with several forms shows each of them.
+    bool found = false;
     for (const Command &c : commands()) {
         if (c.name == args.first()) {
             ctx.out << "Usage: qlm " << c.name << (c.arguments.isEmpty() ? "" : " ") << c.arguments << '\n'
                     << "  " << wrapWords(c.summary, terminalWidth(STDOUT_FILENO) - 2).join(QStringLiteral("\n  "))
                     << Qt::endl;
-            return 0;
+            found = true;
         }
     }
+    if (found)
+        return 0;
     ctx.err << "qlm: unknown command '" << args.first() << "'" << Qt::endl;
     return 2;
 }

@@ -27,6 +27,10 @@ TEST(QlmCommandLine, VersionHelpAndWrongUsage)
 
     EXPECT_EQ(qlm({"help", "env"}, home).status, 0);
     EXPECT_EQ(qlm({"env", "--help"}, home).status, 0);
+    // A command of several forms shows them all.
+    const QlmRun import = qlm({"help", "import"}, home);
+    EXPECT_EQ(import.status, 0);
+    EXPECT_EQ(import.text().count("Usage: qlm import DOC "), 3) << import.text().toStdString();
 
     for (const QStringList &bad : {QStringList{}, QStringList{"--bogus"}, QStringList{"nonsense"},
                                    QStringList{"help", "nonsense"}, QStringList{"env", "extra"}}) {
