@@ -58,6 +58,11 @@ TEST_F(VCardImport, DroppedCardFilesGiveOneRowPerAddress)
          {"Lucia|De Santis|lucia.desantis.fotografia.matrimoni.e.ritratti@example-studio.it|Fotografia De Santis",
           "Giovanni|Esposito|g.esposito@example.net|"},
          {"lucia@localhost|Difettoso"}},
+        // Written by a real address-book program: vCard 2 with no VERSION line, CR LF, UTF-8.
+        {"abook-2.1.vcf",
+         {"Giulia|Conti|giulia.conti@example.it|", "Giulia|Conti|g.conti@studio.example|",
+          "Niccolò|Ferrè|niccolo.ferre@example.it|"},
+         {}},
         {"server-4.0.vcf",
          {"Élise|Fontaine|elise.fontaine@example.fr|Fontaine Design",
           "Élise|Fontaine|elise@fontaine-design.example|Fontaine Design",
