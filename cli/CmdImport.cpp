@@ -27,6 +27,17 @@ QString delimiterNamed(const QString &word)
     return {};
 }
 
+void drawBar(QTextStream &err, int percent)
+{
+    const int width = 30;
+    const int filled = qBound(0, percent * width / 100, width);
+    err << "\r[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' ')) << "] "
+        << percent << '%';
+    err.flush();
+}
+
+} // namespace
+
 // "4,1,0,2" as an order string ("4\t1\t0\t2\t"); empty when an entry is
 // no destination number.
 QString orderFromList(const QString &list)
@@ -42,16 +53,16 @@ QString orderFromList(const QString &list)
     return order;
 }
 
-void drawBar(QTextStream &err, int percent)
+int printRefused(Context &ctx, const QString &errors)
 {
-    const int width = 30;
-    const int filled = qBound(0, percent * width / 100, width);
-    err << "\r[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' ')) << "] "
-        << percent << '%';
-    err.flush();
+    int refused = 0;
+    for (const QString &line : errors.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
+        ctx.err << line << '\n';
+        ++refused;
+    }
+    ctx.err.flush();
+    return refused;
 }
-
-} // namespace
 
 int cmdImport(Context &ctx, const QStringList &args)
 {
@@ -139,22 +150,11 @@ int cmdImport(Context &ctx, const QStringList &args)
     }
     const bool cancelled = doc->StatusMessage.text() == QLatin1String("Operazione annullata dall'utente!");
 
-    // The refused addresses, one a line: the address, a TAB, the reason.
-    int refused = 0;
-    for (const QString &line : errors.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
-        ctx.err << line << '\n';
-        ++refused;
-    }
-    ctx.err.flush();
+    const int refused = printRefused(ctx, errors);
 
     const int added = doc->Recipient_Count() - before;
     if (added > 0 || doc->DocHasChanged) {
-        // Every row goes into the file, whatever the preferences say.
-        const int saveList = m.Prefs_SaveAddressList;
-        m.Prefs_SaveAddressList = 1;
-        const bool saved = doc->Document_Save();
-        m.Prefs_SaveAddressList = saveList;
-        if (!saved) {
+        if (!saveStatuses(m, *doc)) {
             ctx.err << "qlm import: cannot write " << files.at(0) << "; nothing was imported" << Qt::endl;
             return 1;
         }

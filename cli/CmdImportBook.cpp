@@ -90,22 +90,11 @@ int cmdImportBook(Context &ctx, const QStringList &args)
     const QString errors = doc->List_ImportAddressBookContacts(book, group, false);
     const bool cancelled = doc->StatusMessage.text() == QLatin1String("Operazione annullata dall'utente!");
 
-    // The refused addresses, one a line: the address, a TAB, the reason.
-    int refused = 0;
-    for (const QString &line : errors.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
-        ctx.err << line << '\n';
-        ++refused;
-    }
-    ctx.err.flush();
+    const int refused = printRefused(ctx, errors);
 
     const int added = doc->Recipient_Count() - before;
     if (added > 0) {
-        // Every row goes into the file, whatever the preferences say.
-        const int saveList = m.Prefs_SaveAddressList;
-        m.Prefs_SaveAddressList = 1;
-        const bool saved = doc->Document_Save();
-        m.Prefs_SaveAddressList = saveList;
-        if (!saved) {
+        if (!saveStatuses(m, *doc)) {
             ctx.err << "qlm import: cannot write " << files.at(0) << "; nothing was imported" << Qt::endl;
             return 1;
         }

@@ -17,19 +17,6 @@ namespace qlm::cli {
 
 namespace {
 
-QString orderFromList(const QString &list)
-{
-    QString order;
-    for (const QString &entry : list.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int d = entry.trimmed().toInt(&ok);
-        if (!ok || d < 0 || d > 24)
-            return {};
-        order += QString::number(d) + QLatin1Char('\t');
-    }
-    return order;
-}
-
 // The key a password is filed under in the secret store: the address
 // without its password, port always written out.
 QString secretKey(const RemoteImport::Settings &s)
@@ -122,11 +109,7 @@ int cmdImportDb(Context &ctx, const QStringList &args)
 
     const int added = doc->Recipient_Count() - before;
     if (added > 0) {
-        const int saveList = m.Prefs_SaveAddressList;
-        m.Prefs_SaveAddressList = 1;
-        const bool saved = doc->Document_Save();
-        m.Prefs_SaveAddressList = saveList;
-        if (!saved) {
+        if (!saveStatuses(m, *doc)) {
             ctx.err << "qlm import: cannot write " << files.at(0) << "; nothing was imported" << Qt::endl;
             return 1;
         }

@@ -138,11 +138,7 @@ int cmdNew(Context &ctx, const QStringList &args)
 
     doc->Mailfile = QFileInfo(o.file).absoluteFilePath();
     // The rows a default list brought go into the file whatever the preferences say.
-    const int saveList = m.Prefs_SaveAddressList;
-    m.Prefs_SaveAddressList = 1;
-    const bool saved = doc->Document_Save();
-    m.Prefs_SaveAddressList = saveList;
-    if (!saved) {
+    if (!saveStatuses(m, *doc)) {
         ctx.err << "qlm new: cannot write " << o.file << Qt::endl;
         return 1;
     }

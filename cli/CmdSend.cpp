@@ -99,7 +99,8 @@ bool statusesCanBeWritten(const QString &file, QString &why)
     return true;
 }
 
-// The statuses go back into the document, every row of it.
+// Every row goes into the file, whatever the preferences say; the
+// preferences themselves are left as they were.
 bool saveStatuses(Main &m, Dlg_Mail &doc)
 {
     const int saveList = m.Prefs_SaveAddressList;

@@ -66,12 +66,7 @@ QString Dlg_Mail::List_ImportAddressBookContacts(const AddressBook::Book &book, 
         if ((cancelled = m.presenter().userCancelled()))
             break;
     }
-    rows.flush();
-    rows.markChanged();
-    rows.showCounters();
-    Interface_ShowStatusMessage(cancelled ? QStringLiteral("Operazione annullata dall'utente!")
-                                          : QStringLiteral("Inattivo..."),
-                                StatusNormal, false);
+    rows.finish(cancelled);
     return errors;
 }
 

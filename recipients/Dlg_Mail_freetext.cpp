@@ -105,12 +105,7 @@ QString Dlg_Mail::List_ImportAddressFromText(const QString &text)
             m.presenter().refreshNow(this);
         cancelled = m.presenter().userCancelled();
     }
-    rows.flush();
-    rows.markChanged();
-    rows.showCounters();
-    Interface_ShowStatusMessage(cancelled ? QStringLiteral("Operazione annullata dall'utente!")
-                                          : QStringLiteral("Inattivo..."),
-                                StatusNormal, false);
+    rows.finish(cancelled);
     SMTP_ProgressBar.setVisible(false);
     return errors;
 }

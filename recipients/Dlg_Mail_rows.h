@@ -82,6 +82,18 @@ public:
                                       QStringLiteral(" destinatari selezionati"));
     }
 
+    // The end of an import: the last rows in, the counters and the status
+    // line told, the changes marked.
+    void finish(bool cancelled)
+    {
+        flush();
+        markChanged();
+        showCounters();
+        m_doc.Interface_ShowStatusMessage(cancelled ? QStringLiteral("Operazione annullata dall'utente!")
+                                                    : QStringLiteral("Inattivo..."),
+                                          Dlg_Mail::StatusNormal, false);
+    }
+
     // What every import does once it has added rows: the document and,
     // with a saved list current, that list have changes to save.
     void markChanged()

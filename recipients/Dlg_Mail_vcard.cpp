@@ -83,12 +83,7 @@ QString Dlg_Mail::List_ImportVCFData(const QString &text, const QString &file)
         if ((cancelled = m.presenter().userCancelled()))
             break;
     }
-    rows.flush();
-    rows.markChanged();
-    rows.showCounters();
-    Interface_ShowStatusMessage(cancelled ? QStringLiteral("Operazione annullata dall'utente!")
-                                          : QStringLiteral("Inattivo..."),
-                                StatusNormal, false);
+    rows.finish(cancelled);
     SMTP_ProgressBar.setValue(100);
     SMTP_ProgressBar.setVisible(false);
     return errors;

@@ -151,48 +151,17 @@ ImportRemoteView::ImportRemoteView(Dlg_Import_Remote &d, QWidget *parent) : Dial
 
     auto *fieldsLabel = ui::bound<QLabel>(d.ST_Fields, this, words(d.ST_Fields));
     column->addWidget(fieldsLabel);
-    auto *listRow = new QHBoxLayout;
-    auto *table = new QTableView(this);
-    ui::bindList(d.LB_Import, *table,
-                 new ImportFieldListModel(
-                     d.LB_Import, [&d](int row) { d.LB_Import_Toggle(row); },
-                     [&d](int from, int to) { d.LB_Import_DragRow(from, to); }, table));
-    fieldsLabel->setBuddy(table);
-    table->setAccessibleName(QStringLiteral("Campi da importare"));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setDragEnabled(true);
-    table->setAcceptDrops(true);
-    table->viewport()->setAcceptDrops(true);
-    table->setDropIndicatorShown(true);
-    table->setDragDropMode(QAbstractItemView::DragDrop);
-    table->setDefaultDropAction(Qt::CopyAction);
-    table->setDragDropOverwriteMode(true);
-    table->setColumnHidden(Dlg_Import_Remote::ColDestination, true);
-    QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(Dlg_Import_Remote::ColValue, QHeaderView::Stretch);
-    header->setSectionResizeMode(Dlg_Import_Remote::ColImport, QHeaderView::Fixed);
-    header->resizeSection(Dlg_Import_Remote::ColImport, 60);
-    header->setSectionResizeMode(Dlg_Import_Remote::ColName, QHeaderView::Interactive);
-    header->resizeSection(Dlg_Import_Remote::ColName, 187);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
+    ImportFieldList fields = importFieldList(d.LB_Import, [&d](int row) { d.LB_Import_Toggle(row); },
+                                             [&d](int from, int to) { d.LB_Import_DragRow(from, to); },
+                                             d.BevelButton1, d.BevelButton3, 187, this);
+    fieldsLabel->setBuddy(fields.table);
     // A click on a row is a change of the selection, as the arrows are.
-    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(fields.table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [&d](const QModelIndex &current) {
                 if (current.isValid() && current.row() != d.LB_Import.listIndex())
                     d.LB_Import_Select(current.row());
             });
-    listRow->addWidget(table, 1);
-    auto *moves = new QVBoxLayout;
-    auto *up = button(d.BevelButton1, this);
-    up->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    auto *down = button(d.BevelButton3, this);
-    down->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    moves->addWidget(up);
-    moves->addWidget(down);
-    moves->addStretch();
-    listRow->addLayout(moves);
-    column->addLayout(listRow, 1);
+    column->addLayout(fields.row, 1);
 
     auto *options = new QFormLayout;
     ui::addFormRow(options, words(d.ST_Encoding), d.Popup_Encoding, ui::bound<QComboBox>(d.Popup_Encoding, this),

@@ -44,6 +44,43 @@ QPushButton *button(PushButton &model, QWidget *parent)
 
 } // namespace
 
+ImportFieldList importFieldList(ListBox &list, std::function<void(int)> toggle, std::function<void(int, int)> drag,
+                                PushButton &up, PushButton &down, int nameWidth, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    auto *table = new QTableView(parent);
+    ui::bindList(list, *table, new ImportFieldListModel(list, std::move(toggle), std::move(drag), table));
+    table->setAccessibleName(QStringLiteral("Campi da importare"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setDragEnabled(true);
+    table->setAcceptDrops(true);
+    table->viewport()->setAcceptDrops(true);
+    table->setDropIndicatorShown(true);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDefaultDropAction(Qt::CopyAction);
+    table->setDragDropOverwriteMode(true);
+    table->setColumnHidden(Dlg_Import::ColDestination, true);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(Dlg_Import::ColValue, QHeaderView::Stretch);
+    header->setSectionResizeMode(Dlg_Import::ColImport, QHeaderView::Fixed);
+    header->resizeSection(Dlg_Import::ColImport, 60);
+    header->setSectionResizeMode(Dlg_Import::ColName, QHeaderView::Interactive);
+    header->resizeSection(Dlg_Import::ColName, nameWidth);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    row->addWidget(table, 1);
+    auto *moves = new QVBoxLayout;
+    auto *upButton = button(up, parent);
+    upButton->setIcon(parent->style()->standardIcon(QStyle::SP_ArrowUp));
+    auto *downButton = button(down, parent);
+    downButton->setIcon(parent->style()->standardIcon(QStyle::SP_ArrowDown));
+    moves->addWidget(upButton);
+    moves->addWidget(downButton);
+    moves->addStretch();
+    row->addLayout(moves);
+    return {row, table};
+}
+
 ImportFieldListModel::ImportFieldListModel(ListBox &list, std::function<void(int)> toggle,
                                            std::function<void(int, int)> drag, QObject *parent)
     : ListTableModel(list, parent), m_toggle(std::move(toggle)), m_drag(std::move(drag))
@@ -158,43 +195,12 @@ ImportView::ImportView(Dlg_Import &d, QWidget *parent) : DialogView(d, parent, O
     }
     column->addLayout(form);
 
-    auto *listRow = new QHBoxLayout;
-    auto *table = new QTableView(this);
-    ui::bindList(d.LB_Import, *table,
-                 new ImportFieldListModel(
-                     d.LB_Import, [&d](int row) { d.LB_Import_Toggle(row); },
-                     [&d](int from, int to) { d.LB_Import_DragRow(from, to); }, table));
-    table->setAccessibleName(QStringLiteral("Campi da importare"));
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setDragEnabled(true);
-    table->setAcceptDrops(true);
-    table->viewport()->setAcceptDrops(true);
-    table->setDropIndicatorShown(true);
-    table->setDragDropMode(QAbstractItemView::DragDrop);
-    table->setDefaultDropAction(Qt::CopyAction);
-    table->setDragDropOverwriteMode(true);
-    table->setColumnHidden(Dlg_Import::ColDestination, true);
+    ImportFieldList fields = importFieldList(d.LB_Import, [&d](int row) { d.LB_Import_Toggle(row); },
+                                             [&d](int from, int to) { d.LB_Import_DragRow(from, to); },
+                                             d.BevelButton1, d.BevelButton3, 170, this);
     // The columns share the width; the value column gives way.
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(Dlg_Import::ColValue, QHeaderView::Stretch);
-    header->setSectionResizeMode(Dlg_Import::ColImport, QHeaderView::Fixed);
-    header->resizeSection(Dlg_Import::ColImport, 60);
-    header->setSectionResizeMode(Dlg_Import::ColName, QHeaderView::Interactive);
-    header->resizeSection(Dlg_Import::ColName, 170);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
-    listRow->addWidget(table, 1);
-    auto *moves = new QVBoxLayout;
-    auto *up = button(d.BevelButton1, this);
-    up->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    auto *down = button(d.BevelButton3, this);
-    down->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    moves->addWidget(up);
-    moves->addWidget(down);
-    moves->addStretch();
-    listRow->addLayout(moves);
-    column->addLayout(listRow, 1);
+    fields.table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addLayout(fields.row, 1);
 
     column->addLayout(ui::footer({button(d.PB_RestoreDefaults, this)}, ui::bound<QPushButton>(d.PB_Cancel, this),
                                  ui::bound<QPushButton>(d.PB_Import, this)));

@@ -5,9 +5,13 @@
 
 #include <functional>
 
+class QHBoxLayout;
+class QTableView;
+
 namespace qlm {
 
 class Dlg_Import;
+class PushButton;
 class Dlg_ImportProgress;
 
 // The field list of the import dialogs: the value, the tick in the second
@@ -30,6 +34,16 @@ private:
     std::function<void(int)> m_toggle;
     std::function<void(int, int)> m_drag;
 };
+
+// The field list of an import dialog beside the two buttons that move a
+// destination up and down; `nameWidth` is the destination column's width.
+struct ImportFieldList {
+    QHBoxLayout *row;
+    QTableView *table;
+};
+ImportFieldList importFieldList(ListBox &list, std::function<void(int row)> toggle,
+                                std::function<void(int from, int to)> drag, PushButton &up, PushButton &down,
+                                int nameWidth, QWidget *parent);
 
 // The import dialog: presets at the top, the file's line with its
 // navigation, delimiter and encoding, then the field list, whose rows are
