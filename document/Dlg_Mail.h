@@ -176,6 +176,8 @@ public:
     int Recipient_Count() const;
     // ST_UserCount and ST_UserSelected from the rows ("Lista vuota" when none).
     void List_UpdateCounters();
+    // The counters for a list known to hold this many recipients.
+    void List_ShowCounters(int recipients);
     // Events of LB_AddrList.
     void LB_AddrList_ExpandRow(int row);
     void LB_AddrList_SortColumn(int col);

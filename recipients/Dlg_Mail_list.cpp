@@ -96,9 +96,10 @@ int Dlg_Mail::Recipient_Count() const
     return LB_AddrList.rowCount() - details;
 }
 
-void Dlg_Mail::List_UpdateCounters()
+void Dlg_Mail::List_UpdateCounters() { List_ShowCounters(Recipient_Count()); }
+
+void Dlg_Mail::List_ShowCounters(int rows)
 {
-    const int rows = Recipient_Count();
     ST_UserCount.setText(rows == 0 ? QStringLiteral("Lista vuota")
                                    : QStringLiteral("%1 utenti nella Lista").arg(NumberFormat::grouped(rows)));
     ST_UserSelected.setText(NumberFormat::grouped(gCheckedRecipients) + QStringLiteral(" destinatari selezionati"));

@@ -33,6 +33,8 @@ RemoteImport::Outcome Dlg_Mail::List_ImportFromServer(const RemoteImport::Settin
         gAddressBase.clear();
     const int before = LB_AddrList.rowCount();
     const int checkedBefore = gCheckedRecipients;
+    // Counted once: the rows this import adds are all recipients.
+    const int recipientsBefore = Recipient_Count();
     int added = 0;
     bool encrypted = false;
     bool started = false;
@@ -79,7 +81,7 @@ RemoteImport::Outcome Dlg_Mail::List_ImportFromServer(const RemoteImport::Settin
         }
         LB_AddrList.appendRows(rows);
         gCheckedRecipients = checkedBefore + added;
-        List_UpdateCounters();
+        List_ShowCounters(recipientsBefore + added);
         if (progress)
             progress(added, encrypted);
     };

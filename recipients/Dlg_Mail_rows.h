@@ -5,7 +5,6 @@
 // under the list kept from running totals instead of a walk over the rows.
 #include "app/Main.h"
 #include "document/Dlg_Mail.h"
-#include "platform/NumberFormat.h"
 #include "recipients/ImportedText.h"
 
 #include <QByteArray>
@@ -73,14 +72,7 @@ public:
     }
 
     // ST_UserCount and ST_UserSelected as List_UpdateCounters writes them.
-    void showCounters()
-    {
-        const int rows = m_before + m_added;
-        m_doc.ST_UserCount.setText(rows == 0 ? QStringLiteral("Lista vuota")
-                                             : QStringLiteral("%1 utenti nella Lista").arg(NumberFormat::grouped(rows)));
-        m_doc.ST_UserSelected.setText(NumberFormat::grouped(m_doc.gCheckedRecipients) +
-                                      QStringLiteral(" destinatari selezionati"));
-    }
+    void showCounters() { m_doc.List_ShowCounters(m_before + m_added); }
 
     // The end of an import: the last rows in, the counters and the status
     // line told, the changes marked.

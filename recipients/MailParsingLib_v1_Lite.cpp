@@ -37,6 +37,27 @@ QString trimBlanks(const QString &text)
 
 QString ZapBadChars(const QString &text)
 {
+    // Every word the cleaning removes holds one of ":=%&'", so a text
+    // without them only loses single characters, which one pass blanks
+    // alike in any order: the common "Name <address>" costs no searching.
+    bool wordsPossible = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == ':' || u == '=' || u == '%' || u == '&' || u == '\'') {
+            wordsPossible = true;
+            break;
+        }
+    }
+    if (!wordsPossible) {
+        QString out = text;
+        for (QChar &c : out) {
+            const char16_t u = c.unicode();
+            if (u < 32 || u == NoBreakSpace || u == '"' || u == '(' || u == ')' || u == '<' || u == '>' ||
+                u == ',' || u == ';' || u == '\\' || u == '`' || u == '|')
+                c = QLatin1Char(' ');
+        }
+        return trimBlanks(out);
+    }
     const QStringView nbsp(&NoBreakSpace, 1);
     return trimBlanks(replaceAll(text, {u"\"", nbsp, u"From: ", u"To: ", u"Cc: ", u"MailTo: ", u"=3D", u"%20",
                                         u"&gt</td>", u"&gt;", u"'>", u"(", u")", u"<", u">", u",", u":", u";", u"\\",

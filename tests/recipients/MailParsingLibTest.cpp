@@ -100,6 +100,35 @@ TEST(MailParsingLib, CleaningAndHeaderLines)
         EXPECT_EQ(P::ZapGremlins(text), QString::fromUtf8(c.gremlins)) << c.text;
     }
 
+    // The one-pass cleaning of texts without header words or entities
+    // gives what the word-by-word cleaning gives, on random texts made of
+    // the characters that matter.
+    const auto wordByWord = [](QString t) {
+        for (const char16_t *w : {u"\"", u"\u00a0", u"From: ", u"To: ", u"Cc: ", u"MailTo: ", u"=3D", u"%20",
+                                  u"&gt</td>", u"&gt;", u"'>", u"(", u")", u"<", u">", u",", u":", u";", u"\\",
+                                  u"`", u"|"})
+            t.replace(QString::fromUtf16(w), QStringLiteral(" "), Qt::CaseInsensitive);
+        for (QChar &c : t)
+            if (c.unicode() < 32)
+                c = QLatin1Char(' ');
+        while (t.startsWith(QLatin1Char(' ')))
+            t.remove(0, 1);
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return t;
+    };
+    const QString alphabet = QString::fromUtf8("\"\u00a0()<>,;\\`|\t\r\n @.FromTtoCcMailgd3D20/\u00e8x");
+    const QString wordChars = QStringLiteral(":=%&'");
+    quint32 seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+    for (int i = 0; i < 4000; ++i) {
+        QString t;
+        const bool words = i % 2 == 1;
+        for (int n = int(next() % 24); n > 0; --n)
+            t += words && next() % 5 == 0 ? wordChars.at(qsizetype(next() % 5)) : alphabet.at(qsizetype(next() % alphabet.size()));
+        ASSERT_EQ(P::ZapBadChars(t), wordByWord(t)) << t.toStdString();
+    }
+
     struct Line {
         const char *line;
         bool candidate;
