@@ -1,6 +1,7 @@
 // Writes a saved recipient list of 1,000,000 rows (by default) and reads it
 // back into a new window, next to a plain copy of the same file measured in
-// the same run. Usage: bench_list_files [recipients]
+// the same run. Usage: bench_list_files [recipients [save|load]]; naming one
+// step times only that one, ten times over, for a profiler to look at.
 #include "app/Main.h"
 #include "bench/BenchProgram.h"
 #include "controls/NullPresenter.h"
@@ -15,10 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int recipients = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
 
     QTemporaryDir home;
     qlm::bench::useHome(home.path());
@@ -47,28 +51,52 @@ int main(int argc, char **argv)
     int rows = 0, ticked = 0;
     const auto best = [](qint64 &slot, qint64 ms) { slot = slot < 0 ? ms : qMin(slot, ms); };
     QElapsedTimer t;
+    if (!only.isEmpty()) {
+        if (!doc->List_WriteAddressList(file, QStringConverter::Utf8, 0))
+            return 1;
+        t.start();
+        for (int round = 0; round < 10; ++round) {
+            if (only == "save") {
+                doc->List_WriteAddressList(file, QStringConverter::Utf8, 0);
+            } else {
+                qlm::Dlg_Mail *fresh = main.Document_Create(QString(), true);
+                fresh->Popup_Mailists.setListIndex(fresh->Popup_Mailists.indexOfText(QStringLiteral("Clienti")));
+                delete fresh;
+            }
+        }
+        std::printf("%s x10             %lld ms\n", only.constData(), static_cast<long long>(t.elapsed()));
+        return 0;
+    }
+    // Every step starts once the disk has what the steps before wrote, so
+    // that the kernel writing it back does not take the cores from it.
+    const auto quiet = [] { ::sync(); };
     for (int round = 0; round < 3; ++round) {
+        quiet();
         t.start();
         saved = doc->List_WriteAddressList(file, QStringConverter::Utf8, 0) && saved;
         best(saveMs, t.elapsed());
 
         QFile::remove(copy);
+        quiet();
         t.restart();
         copied = QFile::copy(file, copy) && copied;
         best(copyMs, t.elapsed());
 
+        quiet();
         t.restart();
         blockCopied = qlm::bench::copyFile(file, copy + QStringLiteral("2")) && blockCopied;
         best(blockMs, t.elapsed());
 
         // What a save that survives a power cut costs at least: the copy,
         // then the wait until the disk has it (the list's save waits too).
+        quiet();
         t.restart();
         synced = qlm::bench::copyFile(file, copy + QStringLiteral("3"), true) && synced;
         best(syncedMs, t.elapsed());
 
         // The way a user loads it: chosen in the window's menu of lists.
         qlm::Dlg_Mail *fresh = main.Document_Create(QString(), true);
+        quiet();
         t.restart();
         fresh->Popup_Mailists.setListIndex(fresh->Popup_Mailists.indexOfText(QStringLiteral("Clienti")));
         best(loadMs, t.elapsed());

@@ -241,6 +241,16 @@ void ListBox::appendRowUtf8(int row, int count, QByteArray &out, qsizetype *ends
     m_store.appendUtf8(row, count, out, ends);
 }
 
+void ListBox::appendRowFields(int row, const int *columns, int n, QByteArray &out) const
+{
+    if (validRow(row)) {
+        m_store.appendFieldsUtf8(row, columns, n, out);
+        return;
+    }
+    for (int k = 1; k < n; ++k)
+        out.append('\t');
+}
+
 bool ListBox::cellEquals(int row, int col, QStringView text) const
 {
     if (!validRow(row) || !validColumn(col))

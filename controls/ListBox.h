@@ -102,6 +102,7 @@ public:
         void add(const QByteArrayView *cells, int count, const RowState &state);
         int size() const { return m_batch.size(); }
         bool isEmpty() const { return m_batch.isEmpty(); }
+        void reserve(int count) { m_batch.reserve(count); }
 
     private:
         friend class ListBox;
@@ -114,6 +115,10 @@ public:
     // other; ends[c] receives the size of out once cell c is in. An invalid
     // row appends nothing.
     void appendRowUtf8(int row, int count, QByteArray &out, qsizetype *ends) const;
+    // Appends the row's cells columns[0..n-1] to out as UTF-8, TAB-separated,
+    // with every TAB, CR and LF within a cell a blank. An invalid row gives
+    // empty cells.
+    void appendRowFields(int row, const int *columns, int n, QByteArray &out) const;
     // Whether the cell holds exactly text, compared without making a QString.
     bool cellEquals(int row, int col, QStringView text) const;
 

@@ -14,6 +14,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace qlm {
 
 // Row layout. The byte block holds one entry per non-empty cell, in column
@@ -184,13 +186,26 @@ struct RowStore::Arena {
             std::free(b);
     }
 
+    // A last-size block on a boundary of its size, which the kernel may
+    // back with one large page: a million rows then cost a few dozen page
+    // faults instead of tens of thousands.
+    static void *hugeBlock()
+    {
+        void *b = std::aligned_alloc(LastBlock, LastBlock);
+#ifdef MADV_HUGEPAGE
+        if (b)
+            madvise(b, LastBlock, MADV_HUGEPAGE);
+#endif
+        return b;
+    }
+
     // n bytes, 0 < n <= MaxRow.
     uchar *take(size_t n)
     {
         if (n > left) {
             const size_t size = blockSize;
             blocks.push_back(nullptr); // the only step that may throw before the block is kept
-            void *b = std::malloc(size);
+            void *b = size == LastBlock ? hugeBlock() : std::malloc(size);
             if (!b) {
                 blocks.pop_back();
                 throw std::bad_alloc();
@@ -557,6 +572,74 @@ void RowStore::appendUtf8(int row, int count, QByteArray &out, qsizetype *ends) 
         }
         ends[c] = d - start;
     }
+    out.resize(d - start);
+}
+
+void RowStore::appendFieldsUtf8(int row, const int *columns, int n, QByteArray &out) const
+{
+    const Row &r = m_rows[size_t(row)];
+    // Where each cell lies in the row's block, found in one pass.
+    // Only the entries of the row's cells are set and read.
+    std::array<const uchar *, MaxColumns> at;
+    std::array<qsizetype, MaxColumns> len;
+    const auto *p = reinterpret_cast<const uchar *>(r.bytes);
+    qsizetype stored = 0;
+    for (quint64 m = r.mask; m; m &= m - 1) {
+        const int c = std::countr_zero(m);
+        p = getVarint(p, len[size_t(c)]);
+        at[size_t(c)] = p;
+        p += r.wide ? 2 * len[size_t(c)] : len[size_t(c)];
+        stored += len[size_t(c)];
+    }
+    // The worst case first (a UTF-16 unit gives at most three bytes, a
+    // Latin-1 byte two), then plain writes.
+    const qsizetype base = out.size();
+    out.resize(base + stored * (r.wide ? 3 : 2) + n);
+    char *const start = out.data();
+    char *d = start + base;
+    // The cells' own separators are blanked in one pass over the whole line
+    // at the end, which blanks the TABs between the cells as well: where
+    // those go is kept, and they are put back.
+    std::array<char *, MaxColumns> tabs;
+    int tabCount = 0;
+    const int fields = std::min(n, int(MaxColumns));
+    for (int k = 0; k < fields; ++k) {
+        if (k) {
+            tabs[size_t(tabCount++)] = d;
+            *d++ = '\t';
+        }
+        const int c = columns[k];
+        if (c < 0 || c >= MaxColumns || !((r.mask >> c) & 1))
+            continue;
+        const uchar *q = at[size_t(c)];
+        const qsizetype l = len[size_t(c)];
+        if (r.wide) {
+            QVarLengthArray<char16_t, 256> units(l);
+            std::memcpy(units.data(), q, size_t(l) * 2);
+            const QByteArray utf8 = QStringView(units.data(), l).toUtf8();
+            std::memcpy(d, utf8.constData(), size_t(utf8.size()));
+            d += utf8.size();
+        } else {
+            const qsizetype ascii = asciiPrefix(q, l);
+            std::memcpy(d, q, size_t(ascii));
+            d += ascii;
+            for (qsizetype i = ascii; i < l; ++i) {
+                const uchar ch = q[i];
+                if (ch < 0x80) {
+                    *d++ = char(ch);
+                } else {
+                    *d++ = char(0xc0 | (ch >> 6));
+                    *d++ = char(0x80 | (ch & 0x3f));
+                }
+            }
+        }
+    }
+    TextScan::blankSeparators(start + base, d - (start + base));
+    for (int t = 0; t < tabCount; ++t)
+        *tabs[size_t(t)] = '\t';
+    // Fields past the last column a row can have are empty.
+    for (int k = fields; k < n; ++k)
+        *d++ = '\t';
     out.resize(d - start);
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -72,6 +73,7 @@ public:
         void add(const QByteArrayView *cells, int count, quint32 flags);
         int size() const { return int(m_rows.size()); }
         bool isEmpty() const { return m_rows.empty(); }
+        void reserve(int count) { m_rows.reserve(size_t(std::max(count, 0))); }
 
     private:
         friend class RowStore;
@@ -127,6 +129,10 @@ public:
     // Appends cells 0..count-1 (count <= MaxColumns) to out as UTF-8, one
     // after the other; ends[c] receives the size of out once cell c is in.
     void appendUtf8(int row, int count, QByteArray &out, qsizetype *ends) const;
+    // Appends the cells columns[0..n-1] to out as UTF-8, a TAB between two
+    // of them; a TAB, CR or LF within a cell becomes a blank, so that each
+    // stays one field of one line. A column out of range is an empty cell.
+    void appendFieldsUtf8(int row, const int *columns, int n, QByteArray &out) const;
     // Appends the cell's text, case-folded as QString::toCaseFolded does it.
     void appendCaseFolded(int row, int col, std::vector<char16_t> &out) const;
 

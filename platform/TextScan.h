@@ -120,13 +120,23 @@ inline qsizetype indexOf(QByteArrayView s, qsizetype from, char c) { return inde
 // one field of one line.
 inline void blankSeparators(char *p, qsizetype n)
 {
-    using namespace detail;
     qsizetype i = 0;
-    if constexpr (kBlock > 0) {
-        for (; n - i >= kBlock; i += kBlock)
-            if (blockMatches(p + i, '\t', '\r') | blockMatches(p + i, '\n', '\n'))
-                break;
+#if defined(__SSE2__)
+    // A block at a time, separators or not: each TAB, CR or LF of the block
+    // is swapped for a blank in the register.
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+        if (_mm_movemask_epi8(hit))
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i),
+                             _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, blank)));
     }
+#endif
     for (; i < n; ++i)
         if (p[i] == '\t' || p[i] == '\r' || p[i] == '\n')
             p[i] = ' ';

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace qlm {
 
@@ -12,6 +14,9 @@ namespace {
 
 // At most 7 of 10 slots are taken: short probe runs with linear probing.
 bool tooFull(size_t keys, size_t slotCount) { return keys * 10 > slotCount * 7; }
+
+// Keys settled at once from which a growing table is worth a thread.
+constexpr size_t kParallelKeys = 100000;
 
 quint32 bytesOf(quint32 size) { return size & ~0x80000000u; }
 
@@ -179,24 +184,52 @@ void AddressIndex::settle() const
 {
     if (m_waiting.empty())
         return;
-    makeRoom(m_waiting.size());
     // Sorted by the slot each key hashes to (a radix sort, eleven bits a
-    // pass), the keys fill the table from its start to its end.
-    const size_t mask = m_slots.size() - 1;
-    const int bits = std::countr_zero(m_slots.size());
-    std::vector<Slot> sorted(m_waiting.size());
-    for (int shift = 0; shift < bits; shift += 11) {
-        std::vector<size_t> start((size_t(1) << 11) + 1, 0);
-        auto digit = [&](const Slot &s) { return ((s.hash & mask) >> shift) & 0x7ff; };
-        for (const Slot &s : m_waiting)
-            ++start[digit(s) + 1];
-        for (size_t d = 1; d < start.size(); ++d)
-            start[d] += start[d - 1];
-        for (const Slot &s : m_waiting)
-            sorted[start[digit(s)]++] = s;
-        m_waiting.swap(sorted);
+    // pass), the keys fill the table from its start to its end. When the
+    // table must grow for many keys, it grows on a thread of its own while
+    // they are sorted.
+    const size_t slotCount = slotsFor(size_t(m_count) + m_waiting.size());
+    std::thread growing;
+    std::exception_ptr growFailure;
+    if (slotCount != m_slots.size()) {
+        if (m_waiting.size() >= kParallelKeys && std::thread::hardware_concurrency() >= 2)
+            growing = std::thread([this, slotCount, &growFailure] {
+                try {
+                    rehash(slotCount);
+                } catch (...) {
+                    growFailure = std::current_exception();
+                }
+            });
+        else
+            rehash(slotCount);
     }
-    std::vector<Slot>().swap(sorted);
+    const auto joinGrowing = [&] {
+        if (growing.joinable())
+            growing.join();
+        if (growFailure)
+            std::rethrow_exception(growFailure);
+    };
+    try {
+        const size_t mask = slotCount - 1;
+        const int bits = std::countr_zero(slotCount);
+        std::vector<Slot> sorted(m_waiting.size());
+        for (int shift = 0; shift < bits; shift += 11) {
+            std::vector<size_t> start((size_t(1) << 11) + 1, 0);
+            auto digit = [&](const Slot &s) { return ((s.hash & mask) >> shift) & 0x7ff; };
+            for (const Slot &s : m_waiting)
+                ++start[digit(s) + 1];
+            for (size_t d = 1; d < start.size(); ++d)
+                start[d] += start[d - 1];
+            for (const Slot &s : m_waiting)
+                sorted[start[digit(s)]++] = s;
+            m_waiting.swap(sorted);
+        }
+    } catch (...) {
+        if (growing.joinable())
+            growing.join();
+        throw;
+    }
+    joinGrowing();
     for (const Slot &s : m_waiting) {
         const size_t i = find(m_text.data() + s.offset, s.size, s.hash);
         if (m_slots[i].offset == Free) {
@@ -267,6 +300,14 @@ void AddressIndex::clear()
     m_deadText = 0;
 }
 
+void AddressIndex::reserveWaiting(int n, qsizetype textBytes)
+{
+    if (textBytes > 0)
+        m_text.reserve(m_text.size() + size_t(textBytes));
+    if (n > 0)
+        m_waiting.reserve(m_waiting.size() + size_t(n));
+}
+
 void AddressIndex::reserve(int n, qsizetype textBytes)
 {
     if (textBytes > 0)
@@ -277,15 +318,21 @@ void AddressIndex::reserve(int n, qsizetype textBytes)
     m_waiting.reserve(size_t(n));
 }
 
-void AddressIndex::makeRoom(size_t n) const
+size_t AddressIndex::slotsFor(size_t keys) const
 {
-    const size_t keys = size_t(m_count) + n;
     if (!tooFull(keys, m_slots.size()))
-        return;
+        return m_slots.size();
     size_t slotCount = std::max<size_t>(16, m_slots.size() * 2);
     while (tooFull(keys, slotCount))
         slotCount *= 2;
-    rehash(slotCount);
+    return slotCount;
+}
+
+void AddressIndex::makeRoom(size_t n) const
+{
+    const size_t slotCount = slotsFor(size_t(m_count) + n);
+    if (slotCount != m_slots.size())
+        rehash(slotCount);
 }
 
 void AddressIndex::rehash(size_t slotCount) const

@@ -39,6 +39,9 @@ public:
     // Room for n more addresses, and for textBytes more bytes of their
     // folded text when that is known (one byte a character when Latin-1).
     void reserve(int n, qsizetype textBytes = 0);
+    // Room for n more addresses, of textBytes folded bytes, to wait after
+    // addUtf8 until the next settling; the table itself stays as it is.
+    void reserveWaiting(int n, qsizetype textBytes);
     // Puts the addresses that addUtf8 left waiting into the table now.
     void settle() const;
     // Adds every address other holds, as addUtf8 would after this index's
@@ -65,6 +68,8 @@ private:
     quint32 appendKey(QStringView folded) const;
     // Makes room in the table for n more keys.
     void makeRoom(size_t n) const;
+    // The table's size once it holds keys in all.
+    size_t slotsFor(size_t keys) const;
     void rehash(size_t slotCount) const;
     void compact();
 

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <deque>
+#include <map>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -47,12 +47,6 @@ QByteArrayView trimBlanks(QByteArrayView v)
     while (b > a && v[b - 1] == ' ')
         --b;
     return v.sliced(a, b - a);
-}
-
-QByteArrayView cell(const QByteArray &cells, const qsizetype *ends, int c)
-{
-    const qsizetype start = c == 0 ? 0 : ends[c - 1];
-    return QByteArrayView(cells.constData() + start, ends[c] - start);
 }
 
 void appendLineField(QByteArray &line, QByteArrayView bytes)
@@ -98,54 +92,91 @@ namespace {
 // Writes the header and the rows' lines into a sink that takes fields,
 // TABs and line ends: the file's own writer for UTF-8, a line to convert
 // for any other encoding.
+// The header line's fields, TAB-separated, without the line end.
+QByteArray headerLine(const std::array<QString, 21> &tagOpt)
+{
+    QByteArray line;
+    const QStringList header = headerFields(tagOpt);
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (i)
+            line.append('\t');
+        appendLineField(line, header.at(i).toUtf8());
+    }
+    return line;
+}
+
+// The list's columns in the order of a line's first 24 fields.
+std::array<int, Fields - 1> lineOrder(const Columns &columns)
+{
+    std::array<int, Fields - 1> order{columns.firstName, columns.surname, columns.company, columns.email};
+    for (int k = 0; k < 20; ++k)
+        order[size_t(4 + k)] = columns.opt1 + k;
+    return order;
+}
+
+// Writes the lines of the rows first..end-1 that include() takes.
+template <typename Sink>
+void writeRows(Sink &sink, const ListBox &list, int first, int end, const std::function<bool(int row)> &include,
+               const Columns &columns)
+{
+    const std::array<int, Fields - 1> order = lineOrder(columns);
+    for (int row = first; row < end && !sink.failed(); ++row) {
+        if (!include(row))
+            continue;
+        QByteArray &line = sink.line();
+        list.appendRowFields(row, order.data(), int(order.size()), line);
+        line.append(list.cellCheck(row) ? QByteArrayView("\t") : QByteArrayView("\tX"));
+        sink.endLine();
+    }
+}
+
 template <typename Sink>
 bool writeLines(Sink &sink, const ListBox &list, const std::array<QString, 21> &tagOpt,
                 const std::function<bool(int row)> &include, const Columns &columns)
 {
-    const QStringList header = headerFields(tagOpt);
-    for (qsizetype i = 0; i < header.size(); ++i) {
-        if (i)
-            sink.tab();
-        sink.appendField(header.at(i).toUtf8());
-    }
-    sink.end();
-
-    QByteArray cells;
-    std::array<qsizetype, RowStore::MaxColumns> ends{};
-    const int count = qMin(columns.count, RowStore::MaxColumns);
-    const int rows = list.rowCount();
-    for (int row = 0; row < rows && !sink.failed(); ++row) {
-        if (!include(row))
-            continue;
-        cells.resize(0);
-        list.appendRowUtf8(row, count, cells, ends.data());
-        sink.appendField(cell(cells, ends.data(), columns.firstName));
-        sink.tab();
-        sink.appendField(cell(cells, ends.data(), columns.surname));
-        sink.tab();
-        sink.appendField(cell(cells, ends.data(), columns.company));
-        sink.tab();
-        sink.appendField(cell(cells, ends.data(), columns.email));
-        for (int k = 0; k < 20; ++k) {
-            sink.tab();
-            sink.appendField(cell(cells, ends.data(), columns.opt1 + k));
-        }
-        sink.tab();
-        if (!list.cellCheck(row))
-            sink.append('X');
-        sink.end();
-    }
+    sink.line().append(headerLine(tagOpt));
+    sink.endLine();
+    writeRows(sink, list, 0, list.rowCount(), include, columns);
     return sink.flush() && !sink.failed();
 }
+
+// Lines handed to the file's writer one by one.
+class LineSink {
+public:
+    explicit LineSink(TextScan::LineWriter &w) : m_w(w) {}
+    QByteArray &line() { return m_line; }
+    void endLine()
+    {
+        m_w.append(m_line);
+        m_line.resize(0);
+        m_w.end();
+    }
+    bool flush() { return m_w.flush(); }
+    bool failed() const { return m_w.failed(); }
+
+private:
+    TextScan::LineWriter &m_w;
+    QByteArray m_line;
+};
+
+// Lines gathered in a block of memory, each written straight into it.
+class BlockSink {
+public:
+    explicit BlockSink(QByteArray &block) : m_block(block) {}
+    QByteArray &line() { return m_block; }
+    void endLine() { m_block.append('\r'); }
+    bool failed() const { return false; }
+
+private:
+    QByteArray &m_block;
+};
 
 // A line gathered as UTF-8, converted and handed to the writer at its end.
 class ConvertingSink {
 public:
     ConvertingSink(TextScan::LineWriter &w, QStringConverter::Encoding e) : m_w(w), m_encoder(e) {}
-    void appendField(QByteArrayView bytes) { appendLineField(m_line, bytes); }
-    void append(char c) { m_line.append(c); }
-    void tab() { m_line.append('\t'); }
-    void end()
+    QByteArray &line() { return m_line; }
+    void endLine()
     {
         m_w.append(QByteArray(m_encoder(QString::fromUtf8(m_line))));
         m_line.resize(0);
@@ -160,100 +191,137 @@ private:
     QByteArray m_line;
 };
 
+// Rows per block of a list written by several threads.
+constexpr int kBlockRows = 8192;
 
-// Writes the blocks it is given to a device on a thread of its own, so the
-// next lines are formatted while the kernel takes in the last ones.
-class BackgroundDevice : public QIODevice {
+// Writes a large list with every core: the rows go in blocks to formatting
+// threads (the caller's among them), and one more thread hands the blocks
+// to the device in list order while the next ones are formatted. A block
+// waits in memory only while it is at most a few blocks ahead of the one
+// being written.
+class ParallelWriter {
 public:
-    explicit BackgroundDevice(QIODevice &out) : m_out(out)
+    ParallelWriter(QIODevice &out, const ListBox &list, const std::function<bool(int)> &include,
+                   const Columns &columns)
+        : m_out(out), m_list(list), m_include(include), m_columns(columns),
+          m_blocks((list.rowCount() + kBlockRows - 1) / kBlockRows)
     {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        m_thread = std::thread([this] { drain(); });
     }
-    ~BackgroundDevice() override { finish(); }
 
-    // Waits until every block is written; false when a write failed.
-    bool finish()
+    bool run(int formatters)
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        std::thread writer([this] { drain(); });
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < formatters; ++i)
+            helpers.emplace_back([this] { format(); });
+        format();
+        for (std::thread &t : helpers)
+            t.join();
+        writer.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
         return !m_failed;
     }
 
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [this] { return m_blocks.size() < kMaxBlocks || m_failed; });
-        if (m_failed)
-            return -1;
-        m_blocks.emplace_back(data, qsizetype(len));
-        lock.unlock();
-        m_wake.notify_one();
-        return len;
-    }
-
 private:
-    // Enough to keep the writer busy; the memory stays a few megabytes.
-    static constexpr size_t kMaxBlocks = 4;
+    static constexpr int kAhead = 8;
+
+    void format()
+    {
+        try {
+            for (;;) {
+                const int b = m_nextBlock.fetch_add(1);
+                if (b >= m_blocks)
+                    return;
+                {
+                    // Not more than kAhead blocks past the one being written.
+                    std::unique_lock lock(m_mutex);
+                    m_room.wait(lock, [&] { return b < m_written + kAhead || m_failed; });
+                    if (m_failed)
+                        return;
+                }
+                QByteArray block;
+                block.reserve(qsizetype(kBlockRows) * 128);
+                BlockSink sink(block);
+                const int first = b * kBlockRows;
+                writeRows(sink, m_list, first, qMin(first + kBlockRows, m_list.rowCount()), m_include, m_columns);
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_ready.emplace(b, std::move(block));
+                }
+                m_wake.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            if (!m_error)
+                m_error = std::current_exception();
+            m_failed = true;
+            m_wake.notify_all();
+            m_room.notify_all();
+        }
+    }
 
     void drain()
     {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return !m_blocks.empty() || m_closing; });
-            if (m_blocks.empty())
-                return;
-            const QByteArray block = std::move(m_blocks.front());
-            m_blocks.pop_front();
+        while (m_written < m_blocks && !m_failed) {
+            m_wake.wait(lock, [&] { return m_ready.count(m_written) || m_failed; });
+            if (m_failed)
+                break;
+            const auto it = m_ready.find(m_written);
+            const QByteArray block = std::move(it->second);
+            m_ready.erase(it);
             lock.unlock();
             const bool ok = m_out.write(block) == block.size();
             lock.lock();
-            if (!ok) {
+            if (ok)
+                ++m_written;
+            else
                 m_failed = true;
-                m_blocks.clear();
-            }
-            m_room.notify_one();
+            m_room.notify_all();
         }
     }
 
     QIODevice &m_out;
+    const ListBox &m_list;
+    const std::function<bool(int)> &m_include;
+    const Columns &m_columns;
+    const int m_blocks;
+    std::atomic<int> m_nextBlock{0};
     std::mutex m_mutex;
-    std::condition_variable m_wake; // a block came, or the end
-    std::condition_variable m_room; // a block went
-    std::deque<QByteArray> m_blocks;
-    bool m_closing = false;
+    std::condition_variable m_wake; // a block is ready, or a failure
+    std::condition_variable m_room; // a block went out, or a failure
+    std::map<int, QByteArray> m_ready;
+    int m_written = 0;
     bool m_failed = false;
-    std::thread m_thread;
+    std::exception_ptr m_error;
 };
 
 // Below this many rows the file is written on the calling thread alone.
-constexpr int kBackgroundRows = 20000;
+constexpr int kParallelRows = 20000;
 
 } // namespace
 
 bool write(QIODevice &out, const ListBox &list, const std::array<QString, 21> &tagOpt,
            const std::function<bool(int row)> &include, QStringConverter::Encoding encoding, const Columns &columns)
 {
-    if (encoding == QStringConverter::Utf8 && list.rowCount() >= kBackgroundRows &&
-        std::thread::hardware_concurrency() >= 2) {
-        BackgroundDevice background(out);
-        bool ok;
+    const int cores = int(std::thread::hardware_concurrency());
+    if (encoding == QStringConverter::Utf8 && list.rowCount() >= kParallelRows && cores >= 2) {
         {
-            TextScan::LineWriter w(background);
-            ok = writeLines(w, list, tagOpt, include, columns);
+            TextScan::LineWriter w(out);
+            LineSink header(w);
+            header.line().append(headerLine(tagOpt));
+            header.endLine();
+            if (!header.flush())
+                return false;
         }
-        return background.finish() && ok;
+        return ParallelWriter(out, list, include, columns).run(qMin(cores, 4));
     }
     TextScan::LineWriter w(out);
-    if (encoding == QStringConverter::Utf8)
-        return writeLines(w, list, tagOpt, include, columns);
+    if (encoding == QStringConverter::Utf8) {
+        LineSink sink(w);
+        return writeLines(sink, list, tagOpt, include, columns);
+    }
     ConvertingSink sink(w, encoding);
     return writeLines(sink, list, tagOpt, include, columns);
 }
@@ -270,8 +338,8 @@ public:
     // lasts until the next line.
     QByteArrayView address(QByteArrayView line)
     {
-        m_f.fill(QByteArrayView());
-        TextScan::splitFields(line, m_o.delimiter, kEveryField, m_f.data());
+        const int found = TextScan::splitFields(line, m_o.delimiter, kEveryField, m_f.data());
+        std::fill(m_f.begin() + found, m_f.end(), QByteArrayView());
         for (const int k : {3, 2, 1}) {
             const QByteArrayView a = cleanAddress(m_f[size_t(k)], m_scratch);
             if (MailParsingLib_v1_Lite::ValidMailAddress(a))
@@ -283,8 +351,8 @@ public:
     // Adds the row of the line address() read last; true when it is ticked.
     bool addRow(ListBox::RowBatch &batch, QByteArrayView address)
     {
+        // Every line sets the same cells; the others stay empty.
         const Columns &col = m_o.columns;
-        std::fill_n(m_cells.begin(), m_cellCount, QByteArrayView());
         m_cells[size_t(col.firstName)] = m_f[0];
         m_cells[size_t(col.surname)] = m_f[1];
         m_cells[size_t(col.email)] = address;
@@ -339,12 +407,13 @@ public:
 
             if (r.lines == 26 && m_o.manyLines)
                 m_o.manyLines();
-            if (m_o.progress && m_progressBytes > 0) {
+            if (m_o.progress && m_progressBytes > 0 && lines.consumed() >= m_nextBytes) {
                 const int percent = int(lines.consumed() * 100 / m_progressBytes);
                 if (percent >= m_nextStep) {
                     m_o.progress(qMin(percent, 100));
                     m_nextStep = (percent / 20 + 1) * 20;
                 }
+                m_nextBytes = m_progressBytes * m_nextStep / 100;
             }
             if (m_o.cancelled && m_o.cancelled()) {
                 r.cancelled = true;
@@ -362,6 +431,7 @@ private:
     ListBox::RowBatch m_batch;
     const qint64 m_progressBytes;
     int m_nextStep = 20;
+    qint64 m_nextBytes = 0; // of the input read before the next step can be due
 };
 
 // Reads the second part of an input on a thread of its own into a batch
@@ -401,6 +471,18 @@ struct TailReader {
     std::exception_ptr failure;
 };
 
+// About how many lines the bytes hold, judged from their first 64 KB.
+qsizetype estimatedLines(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    const QByteArrayView sample = bytes.first(qMin<qsizetype>(bytes.size(), 64 << 10));
+    qsizetype ends = TextScan::count(sample, '\n');
+    if (ends == 0)
+        ends = TextScan::count(sample, '\r');
+    return qsizetype(double(bytes.size()) / double(sample.size()) * double(ends + 1) * 1.02) + 16;
+}
+
 // Inputs smaller than this are read on one thread: a second one would not
 // pay for itself.
 constexpr qsizetype kSplitBytes = qsizetype(8) << 20;
@@ -430,6 +512,17 @@ ReadResult readSplit(QByteArrayView bytes, qsizetype at, ListBox &list, AddressI
 {
     ReadResult r;
     TailReader tail(o);
+    // Room for the rows and addresses both parts will likely give, so that
+    // nothing grows by copying itself along the way.
+    const qsizetype headLines = estimatedLines(bytes.first(at));
+    const qsizetype tailLines = estimatedLines(bytes.sliced(at));
+    constexpr qsizetype kAddressBytes = 32;
+    if (headLines + tailLines < (qsizetype(1) << 30)) {
+        list.reserveRows(list.rowCount() + int(headLines + tailLines));
+        index.reserveWaiting(int(headLines + tailLines), (headLines + tailLines) * kAddressBytes);
+        tail.batch.reserve(int(tailLines));
+        tail.index.reserveWaiting(int(tailLines), tailLines * kAddressBytes);
+    }
     std::thread worker([&tail, rest = bytes.sliced(at)] { tail.run(rest); });
     try {
         TextScan::LineReader head(bytes.first(at));
@@ -446,8 +539,26 @@ ReadResult readSplit(QByteArrayView bytes, qsizetype at, ListBox &list, AddressI
         std::rethrow_exception(tail.failure);
     if (r.cancelled)
         return r; // the rows after the first part's stop are not wanted
-    list.appendRows(tail.batch);
-    index.adopt(std::move(tail.index));
+    // The index takes the second part's addresses and sorts them in on a
+    // thread of its own while the list takes its rows.
+    std::exception_ptr indexFailure;
+    std::thread indexing([&] {
+        try {
+            index.adopt(std::move(tail.index));
+            index.settle();
+        } catch (...) {
+            indexFailure = std::current_exception();
+        }
+    });
+    try {
+        list.appendRows(tail.batch);
+    } catch (...) {
+        indexing.join();
+        throw;
+    }
+    indexing.join();
+    if (indexFailure)
+        std::rethrow_exception(indexFailure);
     r.rows += tail.rows;
     r.checked += tail.checked;
     if (r.lines <= 25 && r.lines + tail.lines_ > 25 && o.manyLines)

@@ -36,7 +36,9 @@ QStringList headerFields(const std::array<QString, 21> &tagOpt);
 
 // Writes the header and one line for every row that include() takes, in
 // list order. Lines end with CR. An encoding other than UTF-8 converts each
-// line. False when the device refused a write.
+// line. False when the device refused a write. A large list is formatted on
+// several threads at once: include() and the list's reading members must
+// bear being called from them together (they only read).
 bool write(QIODevice &out, const ListBox &list, const std::array<QString, 21> &tagOpt,
            const std::function<bool(int row)> &include, QStringConverter::Encoding encoding = QStringConverter::Utf8,
            const Columns &columns = {});

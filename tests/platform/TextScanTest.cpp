@@ -159,6 +159,26 @@ TEST(TextScan, LineReaderSplitsAtEveryLineEndAcrossBlocks)
     }
 }
 
+// Every TAB, CR and LF becomes a blank wherever it falls in a block, and
+// nothing else changes, in texts of every length around the block sizes.
+TEST(TextScan, BlankSeparatorsReachesEveryByte)
+{
+    for (int n = 0; n <= 50; ++n) {
+        for (int at = 0; at < n; ++at) {
+            QByteArray text;
+            for (int i = 0; i < n; ++i)
+                text += char('a' + i % 26);
+            text[at] = "\t\r\n"[at % 3];
+            if (at + 17 < n)
+                text[at + 17] = '\n';
+            QByteArray expected = text;
+            expected.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
+            TextScan::blankSeparators(text.data(), text.size());
+            ASSERT_EQ(text, expected) << n << " " << at;
+        }
+    }
+}
+
 TEST(TextScan, LineWriterKeepsFieldsOnTheirLineAndReportsRefusedWrites)
 {
     QByteArray bytes;

@@ -146,6 +146,58 @@ TEST(ListFileWrite, HeaderRowsAndUntickedMark)
     EXPECT_TRUE(lines[3].isEmpty());
 }
 
+// Every line of a list is written exactly, whether the list is small enough
+// for one thread or large enough to be formatted by several: cells beyond
+// Latin-1, accents, separators within cells (at every place of a 16-byte
+// block), empty cells between full ones, rows left out and unticked rows.
+TEST(ListFileWrite, LinesAreExactOnEveryPath)
+{
+    std::array<QString, 21> tags;
+    for (int i = 1; i <= 20; ++i)
+        tags[size_t(i)] = QStringLiteral("Campo %1").arg(i);
+    const QStringList odd{QStringLiteral("Łukasz"), QStringLiteral("東京\t支店"), QStringLiteral("Niccolò"),
+                          QStringLiteral("a\r\nb"), QString()};
+    for (const int rows : {40, 30000}) {
+        SCOPED_TRACE(rows);
+        ListBox list;
+        QByteArray expected = "Nome\tCognome\tAzienda\tIndirizzo E-Mail";
+        for (int i = 1; i <= 20; ++i)
+            expected += "\tCampo " + QByteArray::number(i);
+        expected += '\r';
+        const auto blanked = [](QString s) {
+            for (QChar &c : s)
+                if (c == u'\t' || c == u'\r' || c == u'\n')
+                    c = u' ';
+            return s.toUtf8();
+        };
+        for (int i = 0; i < rows; ++i) {
+            QStringList cells(28);
+            cells[kCols.firstName] = odd[i % odd.size()] + QString::number(i);
+            cells[kCols.surname] = i % 3 ? QStringLiteral("Rossi") : QString();
+            cells[kCols.company] = QString(i % 37, u'x') + (i % 2 ? QStringLiteral("\t") : QStringLiteral("\n"));
+            cells[kCols.email] = QStringLiteral("u%1@example.org").arg(i);
+            cells[kCols.opt1 + i % 20] = odd[(i + 1) % odd.size()];
+            cells[25] = QStringLiteral("Sent"); // never written
+            list.addFolder(cells);
+            list.setCellCheck(i, i % 4 != 0);
+            if (i % 9 == 4)
+                continue; // left out below
+            QList<QByteArray> fields;
+            for (const int c : {kCols.firstName, kCols.surname, kCols.company, kCols.email})
+                fields << blanked(cells[c]);
+            for (int k = 0; k < 20; ++k)
+                fields << blanked(cells[kCols.opt1 + k]);
+            fields << (i % 4 ? QByteArray() : QByteArray("X"));
+            expected += fields.join('\t') + '\r';
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(ListFile::write(out, list, tags, [](int row) { return row % 9 != 4; }));
+        ASSERT_EQ(out.data().size(), expected.size());
+        EXPECT_TRUE(out.data() == expected);
+    }
+}
+
 // A device that takes limit bytes and then refuses every write.
 class FullDisk : public QIODevice {
 public:
