@@ -14,8 +14,6 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
-
 namespace qlm {
 
 // Row layout. The byte block holds one entry per non-empty cell, in column
@@ -186,26 +184,13 @@ struct RowStore::Arena {
             std::free(b);
     }
 
-    // A last-size block on a boundary of its size, which the kernel may
-    // back with one large page: a million rows then cost a few dozen page
-    // faults instead of tens of thousands.
-    static void *hugeBlock()
-    {
-        void *b = std::aligned_alloc(LastBlock, LastBlock);
-#ifdef MADV_HUGEPAGE
-        if (b)
-            madvise(b, LastBlock, MADV_HUGEPAGE);
-#endif
-        return b;
-    }
-
     // n bytes, 0 < n <= MaxRow.
     uchar *take(size_t n)
     {
         if (n > left) {
             const size_t size = blockSize;
             blocks.push_back(nullptr); // the only step that may throw before the block is kept
-            void *b = size == LastBlock ? hugeBlock() : std::malloc(size);
+            void *b = std::malloc(size);
             if (!b) {
                 blocks.pop_back();
                 throw std::bad_alloc();
