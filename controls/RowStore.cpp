@@ -140,6 +140,25 @@ uchar *putLatin1(uchar *out, QByteArrayView text, qsizetype chars)
     return out;
 }
 
+// Writes n Latin-1 bytes as UTF-8 (two bytes for each beyond ASCII) and
+// returns the end of what it wrote.
+uchar *putUtf8(uchar *d, const uchar *p, qsizetype n)
+{
+    const qsizetype ascii = asciiPrefix(p, n);
+    std::memcpy(d, p, size_t(ascii));
+    d += ascii;
+    for (qsizetype k = ascii; k < n; ++k) {
+        const uchar ch = p[k];
+        if (ch < 0x80) {
+            *d++ = ch;
+        } else {
+            *d++ = uchar(0xc0 | (ch >> 6));
+            *d++ = uchar(0x80 | (ch & 0x3f));
+        }
+    }
+    return d;
+}
+
 // Reads the entry at p and moves p past it.
 QString readEntry(const uchar *&p, bool wide)
 {
@@ -541,18 +560,7 @@ void RowStore::appendUtf8(int row, int count, QByteArray &out, qsizetype *ends) 
         if (wanted & (quint64(1) << c)) {
             qsizetype len;
             p = getVarint(p, len);
-            const qsizetype ascii = asciiPrefix(p, len);
-            std::memcpy(d, p, size_t(ascii));
-            d += ascii;
-            for (qsizetype k = ascii; k < len; ++k) {
-                const uchar ch = p[k];
-                if (ch < 0x80) {
-                    *d++ = ch;
-                } else {
-                    *d++ = uchar(0xc0 | (ch >> 6));
-                    *d++ = uchar(0x80 | (ch & 0x3f));
-                }
-            }
+            d = putUtf8(d, p, len);
             p += len;
         }
         ends[c] = d - start;
@@ -605,18 +613,7 @@ void RowStore::appendFieldsUtf8(int row, const int *columns, int n, QByteArray &
             std::memcpy(d, utf8.constData(), size_t(utf8.size()));
             d += utf8.size();
         } else {
-            const qsizetype ascii = asciiPrefix(q, l);
-            std::memcpy(d, q, size_t(ascii));
-            d += ascii;
-            for (qsizetype i = ascii; i < l; ++i) {
-                const uchar ch = q[i];
-                if (ch < 0x80) {
-                    *d++ = char(ch);
-                } else {
-                    *d++ = char(0xc0 | (ch >> 6));
-                    *d++ = char(0x80 | (ch & 0x3f));
-                }
-            }
+            d = reinterpret_cast<char *>(putUtf8(reinterpret_cast<uchar *>(d), q, l));
         }
     }
     TextScan::blankSeparators(start + base, d - (start + base));

@@ -140,25 +140,6 @@ bool writeLines(Sink &sink, const ListBox &list, const std::array<QString, 21> &
     return sink.flush() && !sink.failed();
 }
 
-// Lines handed to the file's writer one by one.
-class LineSink {
-public:
-    explicit LineSink(TextScan::LineWriter &w) : m_w(w) {}
-    QByteArray &line() { return m_line; }
-    void endLine()
-    {
-        m_w.append(m_line);
-        m_line.resize(0);
-        m_w.end();
-    }
-    bool flush() { return m_w.flush(); }
-    bool failed() const { return m_w.failed(); }
-
-private:
-    TextScan::LineWriter &m_w;
-    QByteArray m_line;
-};
-
 // Lines gathered in a block of memory, each written straight into it.
 class BlockSink {
 public:
@@ -171,14 +152,18 @@ private:
     QByteArray &m_block;
 };
 
-// A line gathered as UTF-8, converted and handed to the writer at its end.
-class ConvertingSink {
+// Lines gathered one at a time as UTF-8 and handed to the file's writer,
+// converted first when an encoder is given.
+class LineSink {
 public:
-    ConvertingSink(TextScan::LineWriter &w, QStringConverter::Encoding e) : m_w(w), m_encoder(e) {}
+    explicit LineSink(TextScan::LineWriter &w, QStringEncoder *encoder = nullptr) : m_w(w), m_encoder(encoder) {}
     QByteArray &line() { return m_line; }
     void endLine()
     {
-        m_w.append(QByteArray(m_encoder(QString::fromUtf8(m_line))));
+        if (m_encoder)
+            m_w.append(QByteArray((*m_encoder)(QString::fromUtf8(m_line))));
+        else
+            m_w.append(m_line);
         m_line.resize(0);
         m_w.end();
     }
@@ -187,7 +172,7 @@ public:
 
 private:
     TextScan::LineWriter &m_w;
-    QStringEncoder m_encoder;
+    QStringEncoder *m_encoder;
     QByteArray m_line;
 };
 
@@ -322,7 +307,8 @@ bool write(QIODevice &out, const ListBox &list, const std::array<QString, 21> &t
         LineSink sink(w);
         return writeLines(sink, list, tagOpt, include, columns);
     }
-    ConvertingSink sink(w, encoding);
+    QStringEncoder encoder(encoding);
+    LineSink sink(w, &encoder);
     return writeLines(sink, list, tagOpt, include, columns);
 }
 
