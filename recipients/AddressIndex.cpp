@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace qlm {
 
@@ -44,6 +45,37 @@ quint64 word32(const char *p)
 } // namespace
 
 AddressIndex::AddressIndex() : m_seed(QHashSeed::globalSeed()) {}
+
+AddressIndex::~AddressIndex()
+{
+    if (m_settling.joinable())
+        m_settling.join();
+}
+
+void AddressIndex::waitForSettling() const
+{
+    if (!m_settling.joinable())
+        return;
+    m_settling.join();
+    if (m_settleFailure)
+        std::rethrow_exception(std::exchange(m_settleFailure, nullptr));
+}
+
+void AddressIndex::settleInBackground()
+{
+    waitForSettling();
+    if (m_waiting.size() < kParallelKeys || std::thread::hardware_concurrency() < 2) {
+        settleNow();
+        return;
+    }
+    m_settling = std::thread([this] {
+        try {
+            settleNow();
+        } catch (...) {
+            m_settleFailure = std::current_exception();
+        }
+    });
+}
 
 // A seeded multiply-and-fold hash over the key's words. Keys are short
 // addresses, one per recipient: Qt's general hash costs several times as
@@ -145,6 +177,7 @@ bool AddressIndex::insert(const QString &address)
 
 void AddressIndex::addUtf8(QByteArrayView address)
 {
+    waitForSettling();
     const auto *p = reinterpret_cast<const uchar *>(address.data());
     const size_t n = size_t(address.size());
     const size_t at = m_text.size();
@@ -181,6 +214,12 @@ void AddressIndex::addUtf8(QByteArrayView address)
 }
 
 void AddressIndex::settle() const
+{
+    waitForSettling();
+    settleNow();
+}
+
+void AddressIndex::settleNow() const
 {
     if (m_waiting.empty())
         return;
@@ -246,6 +285,8 @@ void AddressIndex::adopt(AddressIndex &&other)
 {
     if (&other == this)
         return;
+    waitForSettling();
+    other.waitForSettling();
     // Every index hashes with the process's seed, so the keys keep their
     // hashes; they wait here as addUtf8's do, in other's order.
     const quint64 shift = m_text.size();
@@ -293,6 +334,7 @@ void AddressIndex::remove(const QString &address)
 
 void AddressIndex::clear()
 {
+    waitForSettling();
     std::vector<Slot>().swap(m_slots);
     std::vector<char>().swap(m_text);
     std::vector<Slot>().swap(m_waiting);
@@ -302,6 +344,7 @@ void AddressIndex::clear()
 
 void AddressIndex::reserveWaiting(int n, qsizetype textBytes)
 {
+    waitForSettling();
     if (textBytes > 0)
         m_text.reserve(m_text.size() + size_t(textBytes));
     if (n > 0)
@@ -310,6 +353,7 @@ void AddressIndex::reserveWaiting(int n, qsizetype textBytes)
 
 void AddressIndex::reserve(int n, qsizetype textBytes)
 {
+    waitForSettling();
     if (textBytes > 0)
         m_text.reserve(m_text.size() + size_t(textBytes));
     if (n <= 0)

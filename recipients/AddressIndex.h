@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace qlm {
@@ -17,6 +19,9 @@ namespace qlm {
 class AddressIndex {
 public:
     AddressIndex();
+    ~AddressIndex();
+    AddressIndex(const AddressIndex &) = delete;
+    AddressIndex &operator=(const AddressIndex &) = delete;
 
     bool hasKey(const QString &address) const;
     void add(const QString &address) { insert(address); }
@@ -44,6 +49,10 @@ public:
     void reserveWaiting(int n, qsizetype textBytes);
     // Puts the addresses that addUtf8 left waiting into the table now.
     void settle() const;
+    // Puts them in on a thread of its own, for the caller to go on at once:
+    // every other member waits for that thread first (and throws what it
+    // threw), so the index only ever looks settled or waiting.
+    void settleInBackground();
     // Adds every address other holds, as addUtf8 would after this index's
     // own, and leaves other empty. A reader on another thread can fold and
     // hash its addresses into an index of its own, and the owner takes them
@@ -71,6 +80,10 @@ private:
     // The table's size once it holds keys in all.
     size_t slotsFor(size_t keys) const;
     void rehash(size_t slotCount) const;
+    // What settle() does, on whichever thread calls it.
+    void settleNow() const;
+    // Waits for the thread settleInBackground() started, if any.
+    void waitForSettling() const;
     void compact();
 
     // The table and the text change when waiting keys settle, which a const
@@ -80,6 +93,8 @@ private:
     mutable std::vector<Slot> m_waiting;
     mutable qsizetype m_count = 0;
     mutable qsizetype m_deadText = 0; // bytes of keys no longer in the table
+    mutable std::thread m_settling;
+    mutable std::exception_ptr m_settleFailure;
     size_t m_seed;
 };
 

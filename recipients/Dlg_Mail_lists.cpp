@@ -280,7 +280,7 @@ bool Dlg_Mail::List_Load(const QString &file, bool checkDuplicates, QStringConve
             o.totalBytes = bytes.size();
             read = ListFile::read(bytes, LB_AddrList, gAddressBase, o);
         }
-        gAddressBase.settle();
+        gAddressBase.settleInBackground();
     } catch (...) {
         main().Log_Exception(QStringLiteral("[Dlg_Mail] List_Load (method)"),
                              QString::fromLatin1(exceptionLogText(std::current_exception())));

@@ -525,13 +525,12 @@ ReadResult readSplit(QByteArrayView bytes, qsizetype at, ListBox &list, AddressI
         std::rethrow_exception(tail.failure);
     if (r.cancelled)
         return r; // the rows after the first part's stop are not wanted
-    // The index takes the second part's addresses and sorts them in on a
-    // thread of its own while the list takes its rows.
+    // The index takes the second part's addresses on a thread of its own
+    // while the list takes its rows; they wait there to be settled.
     std::exception_ptr indexFailure;
     std::thread indexing([&] {
         try {
             index.adopt(std::move(tail.index));
-            index.settle();
         } catch (...) {
             indexFailure = std::current_exception();
         }

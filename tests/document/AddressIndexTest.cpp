@@ -65,25 +65,41 @@ TEST(RecipientAddressIndex, BytesAreDecodedAsQStringDecodesThem)
 }
 
 // A large burst of waiting addresses settles in one step while the table
-// grows beside the sorting: the keys already held keep their place, the
-// duplicates (among the burst, and with the held keys) count once.
+// grows beside the sorting, or on a thread of its own while the caller goes
+// on: the keys already held keep their place, the duplicates (among the
+// burst, and with the held keys) count once, and whatever is asked next
+// waits for the settling.
 TEST(RecipientAddressIndex, ALargeBurstSettlesIntoAGrowingTable)
 {
-    AddressIndex index;
-    for (int i = 0; i < 3000; ++i)
-        ASSERT_TRUE(index.insert(QStringLiteral("held%1@example.org").arg(i)));
-    index.remove(QStringLiteral("held100@example.org"));
-    constexpr int burst = 150000;
-    for (int i = 0; i < burst; ++i)
-        index.addUtf8(i % 50 == 0 ? "HELD" + QByteArray::number(i % 3000) + "@example.org"
-                                  : "User" + QByteArray::number(i % 120000) + "@Example.org");
-    // The users whose number is no multiple of 50 (120,000 less 2,400), and
-    // every held key, held100 back from the burst.
-    EXPECT_EQ(index.count(), 117600 + 3000);
-    for (int i = 0; i < 3000; ++i)
-        ASSERT_FALSE(index.insert(QStringLiteral("Held%1@EXAMPLE.org").arg(i))) << i;
-    for (int k = 0; k < 120000; k += 7)
-        ASSERT_EQ(index.hasKey(QStringLiteral("user%1@example.org").arg(k)), k % 50 != 0) << k;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        AddressIndex index;
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_TRUE(index.insert(QStringLiteral("held%1@example.org").arg(i)));
+        index.remove(QStringLiteral("held100@example.org"));
+        constexpr int burst = 150000;
+        for (int i = 0; i < burst; ++i)
+            index.addUtf8(i % 50 == 0 ? "HELD" + QByteArray::number(i % 3000) + "@example.org"
+                                      : "User" + QByteArray::number(i % 120000) + "@Example.org");
+        if (background) {
+            index.settleInBackground();
+            // Asked at once: the answer waits for the thread.
+            EXPECT_FALSE(index.insert(QStringLiteral("user1@example.org")));
+            index.settleInBackground(); // nothing left to settle
+        }
+        // The users whose number is no multiple of 50 (120,000 less 2,400),
+        // and every held key, held100 back from the burst.
+        EXPECT_EQ(index.count(), 117600 + 3000);
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_FALSE(index.insert(QStringLiteral("Held%1@EXAMPLE.org").arg(i))) << i;
+        for (int k = 0; k < 120000; k += 7)
+            ASSERT_EQ(index.hasKey(QStringLiteral("user%1@example.org").arg(k)), k % 50 != 0) << k;
+        // A burst settling when the index goes away is waited for.
+        AddressIndex dropped;
+        for (int i = 0; i < burst; ++i)
+            dropped.addUtf8("x" + QByteArray::number(i) + "@example.org");
+        dropped.settleInBackground();
+    }
 }
 
 // Random inserts, lookups and removals in bursts, checked against a set of
