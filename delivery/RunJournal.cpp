@@ -1,5 +1,7 @@
 #include "delivery/RunJournal.h"
 
+#include "platform/TextScan.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -36,17 +38,6 @@ QByteArray escape(const QString &text)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // False for a '%' not followed by two hex digits, or a byte that is never
 // written as it is.
 bool unescape(QByteArrayView in, QString &out)
@@ -57,8 +48,8 @@ bool unescape(QByteArrayView in, QString &out)
         const char c = in[i];
         const auto u = static_cast<unsigned char>(c);
         if (c == '%') {
-            const int hi = i + 2 < in.size() ? hexValue(in[i + 1]) : -1;
-            const int lo = hi < 0 ? -1 : hexValue(in[i + 2]);
+            const int hi = i + 2 < in.size() ? TextScan::hexValue(in[i + 1]) : -1;
+            const int lo = hi < 0 ? -1 : TextScan::hexValue(in[i + 2]);
             if (lo < 0)
                 return false;
             bytes += char(hi * 16 + lo);

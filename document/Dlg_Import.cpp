@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "controls/Presenter.h"
 #include "document/Dlg_Mail.h"
+#include "document/ImportPresetMenu.h"
 #include "mime/Charsets.h"
 #include "recipients/AddressImport.h"
 
@@ -14,7 +15,6 @@ namespace qlm {
 namespace {
 
 // The trailing items of Popup_ImportPresets: a separator and two commands.
-constexpr int kPresetCommands = 3;
 // What the preview shows of a line: lines longer than this are no
 // recipient's (the import refuses them), and a list has far fewer columns.
 constexpr qsizetype kPreviewBytes = 64 * 1024;
@@ -418,13 +418,8 @@ void Dlg_Import::Preset_LoadList()
     // Deleted presets leave the list in memory at once (see the delete
     // command), so the menu's items and the list's rows stay in step.
     const bool quiet = std::exchange(m_quiet, true);
-    Popup_ImportPresets.deleteAllRows();
-    for (const Main::ImportPresetRow &p : m_main.ImportPreset)
-        Popup_ImportPresets.addRow(p.name, p.fieldOrder);
-    Popup_ImportPresets.addSeparator();
-    Popup_ImportPresets.addRow(QStringLiteral("Registra Opzioni attuali..."));
-    Popup_ImportPresets.addRow(QStringLiteral("Cancella Opzioni correnti"));
-    Popup_ImportPresets.setListIndex(-1);
+    ImportPresetMenu::fill(Popup_ImportPresets, m_main.ImportPreset,
+                           [](const Main::ImportPresetRow &p) { return p.fieldOrder; });
     m_quiet = quiet;
     CurrentListRow = -1;
     PB_Update.setEnabled(false);
@@ -432,8 +427,7 @@ void Dlg_Import::Preset_LoadList()
 
 void Dlg_Import::Preset_UnableUpdateBtn()
 {
-    const int i = Popup_ImportPresets.listIndex();
-    PB_Update.setEnabled(i >= 0 && i < Popup_ImportPresets.listCount() - kPresetCommands);
+    PB_Update.setEnabled(ImportPresetMenu::isPreset(Popup_ImportPresets, Popup_ImportPresets.listIndex()));
 }
 
 void Dlg_Import::Preset_Save(int row, const QString &name)
@@ -451,7 +445,7 @@ void Dlg_Import::Preset_Save(int row, const QString &name)
 void Dlg_Import::Preset_Update()
 {
     const int i = Popup_ImportPresets.listIndex();
-    if (i < 0 || i >= Popup_ImportPresets.listCount() - kPresetCommands)
+    if (!ImportPresetMenu::isPreset(Popup_ImportPresets, i))
         return;
     Preset_Save(i, Popup_ImportPresets.text(i));
     Popup_ImportPresets.setRowTag(i, Preset_Value());
@@ -478,7 +472,7 @@ void Dlg_Import::Popup_ImportPresets_Change()
             choose(CurrentListRow);
             return;
         }
-        const int at = n - kPresetCommands;
+        const int at = n - ImportPresetMenu::Commands;
         Preset_Save(int(m_main.ImportPreset.size()), m_main.PresetName);
         Popup_ImportPresets.insertRow(at, m_main.PresetName, Preset_Value());
         choose(-1);
@@ -487,29 +481,11 @@ void Dlg_Import::Popup_ImportPresets_Change()
     }
     if (index == n - 1) {
         // "Cancella Opzioni correnti".
-        if (CurrentListRow < 0) {
-            m_main.presenter().beep();
-            choose(-1);
-            PB_Update.setEnabled(false);
-            return;
-        }
-        Dlg_AlertDeletePresets ask(m_main);
-        m_main.ShowDialog(ask, this, true);
-        if (m_main.Delete_Presets) {
-            // Gone from memory too: the rows after it keep matching the
-            // menu's items, so a later delete or update hits the right one.
-            if (CurrentListRow < m_main.ImportPreset.size())
-                m_main.ImportPreset.removeAt(CurrentListRow);
-            m_main.Prefs_Save();
-            choose(-1);
-            Popup_ImportPresets.removeRow(CurrentListRow);
-            CurrentListRow = -1;
-            PB_Update.setEnabled(false);
-        }
-        choose(CurrentListRow);
+        CurrentListRow = ImportPresetMenu::deleteCurrent(m_main, *this, Popup_ImportPresets, m_main.ImportPreset,
+                                                         CurrentListRow, PB_Update, choose);
         return;
     }
-    if (index >= n - kPresetCommands)
+    if (!ImportPresetMenu::isPreset(Popup_ImportPresets, index))
         return;
 
     CurrentListRow = index;

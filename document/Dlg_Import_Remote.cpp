@@ -6,6 +6,7 @@
 #include "controls/Presenter.h"
 #include "document/Dlg_Import.h"
 #include "document/Dlg_Mail.h"
+#include "document/ImportPresetMenu.h"
 #include "platform/NumberFormat.h"
 #include "platform/SecretStore.h"
 
@@ -16,7 +17,6 @@ namespace qlm {
 namespace {
 
 // The trailing items of Popup_ImportPresets: a separator and two commands.
-constexpr int kPresetCommands = 3;
 // More result columns than a server gives a query.
 constexpr int kMaxColumns = 4096;
 
@@ -289,13 +289,8 @@ QString Dlg_Import_Remote::connectionText() const
 void Dlg_Import_Remote::Preset_LoadList()
 {
     const bool quiet = std::exchange(m_quiet, true);
-    Popup_ImportPresets.deleteAllRows();
-    for (const Main::ImportPresetRow &p : m_main.ImportPreset_mySQL)
-        Popup_ImportPresets.addRow(p.name, p.fieldOrder + QChar(0) + p.query);
-    Popup_ImportPresets.addSeparator();
-    Popup_ImportPresets.addRow(QStringLiteral("Registra Opzioni attuali..."));
-    Popup_ImportPresets.addRow(QStringLiteral("Cancella Opzioni correnti"));
-    Popup_ImportPresets.setListIndex(-1);
+    ImportPresetMenu::fill(Popup_ImportPresets, m_main.ImportPreset_mySQL,
+                           [](const Main::ImportPresetRow &p) { return p.fieldOrder + QChar(0) + p.query; });
     m_quiet = quiet;
     CurrentListRow = -1;
     PB_Update.setEnabled(false);
@@ -303,8 +298,7 @@ void Dlg_Import_Remote::Preset_LoadList()
 
 void Dlg_Import_Remote::Preset_UnableUpdateBtn()
 {
-    const int i = Popup_ImportPresets.listIndex();
-    PB_Update.setEnabled(i >= 0 && i < Popup_ImportPresets.listCount() - kPresetCommands);
+    PB_Update.setEnabled(ImportPresetMenu::isPreset(Popup_ImportPresets, Popup_ImportPresets.listIndex()));
 }
 
 void Dlg_Import_Remote::Preset_Save(int row, const QString &name)
@@ -328,7 +322,7 @@ void Dlg_Import_Remote::Preset_Save(int row, const QString &name)
 void Dlg_Import_Remote::Preset_Update()
 {
     const int i = Popup_ImportPresets.listIndex();
-    if (i < 0 || i >= Popup_ImportPresets.listCount() - kPresetCommands)
+    if (!ImportPresetMenu::isPreset(Popup_ImportPresets, i))
         return;
     Preset_Save(i, Popup_ImportPresets.text(i));
     Popup_ImportPresets.setRowTag(i, GetImportationOrder() + QChar(0) + connectionText());
@@ -391,7 +385,7 @@ void Dlg_Import_Remote::Popup_ImportPresets_Change()
             choosePreset(CurrentListRow);
             return;
         }
-        const int at = n - kPresetCommands;
+        const int at = n - ImportPresetMenu::Commands;
         Preset_Save(int(m_main.ImportPreset_mySQL.size()), m_main.PresetName);
         Popup_ImportPresets.insertRow(at, m_main.PresetName, GetImportationOrder() + QChar(0) + connectionText());
         choosePreset(at);
@@ -400,32 +394,14 @@ void Dlg_Import_Remote::Popup_ImportPresets_Change()
         return;
     }
     if (index == n - 1) {
-        // "Cancella Opzioni correnti".
-        if (CurrentListRow < 0) {
-            m_main.presenter().beep();
-            choosePreset(-1);
-            PB_Update.setEnabled(false);
-            return;
-        }
-        Dlg_AlertDeletePresets ask(m_main);
-        m_main.ShowDialog(ask, this, true);
-        if (m_main.Delete_Presets) {
-            // Gone from memory at once, so the menu's items and the rows stay
-            // in step for a later delete or update.
-            if (CurrentListRow < m_main.ImportPreset_mySQL.size()) {
-                m_main.secretStore().remove(secretKind(), m_main.ImportPreset_mySQL.at(CurrentListRow).name);
-                m_main.ImportPreset_mySQL.removeAt(CurrentListRow);
-            }
-            m_main.Prefs_Save();
-            choosePreset(-1);
-            Popup_ImportPresets.removeRow(CurrentListRow);
-            CurrentListRow = -1;
-            PB_Update.setEnabled(false);
-        }
-        choosePreset(CurrentListRow);
+        // "Cancella Opzioni correnti": its password leaves the keyring too.
+        CurrentListRow = ImportPresetMenu::deleteCurrent(
+            m_main, *this, Popup_ImportPresets, m_main.ImportPreset_mySQL, CurrentListRow, PB_Update,
+            [this](int i) { choosePreset(i); },
+            [this](const Main::ImportPresetRow &p) { m_main.secretStore().remove(secretKind(), p.name); });
         return;
     }
-    if (index >= n - kPresetCommands)
+    if (!ImportPresetMenu::isPreset(Popup_ImportPresets, index))
         return;
     CurrentListRow = index;
     Preset_Populate(index);

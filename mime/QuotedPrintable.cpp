@@ -1,5 +1,7 @@
 #include "mime/QuotedPrintable.h"
 
+#include "platform/TextScan.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -38,17 +40,6 @@ constexpr auto BinaryKinds = kinds(true);
 
 // A line holds at most 76 characters: 75 and the "=" of a soft break.
 constexpr int LineRoom = 75;
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Bytes the Q form writes as escapes. Besides what is not ASCII and the "?"
 // that would end the word, "=" and "_" are escaped too: left bare, a decoder
@@ -168,8 +159,8 @@ QByteArray decode(QByteArrayView encoded)
             out += c;
             continue;
         }
-        if (i + 2 < n && hexValue(encoded[i + 1]) >= 0 && hexValue(encoded[i + 2]) >= 0) {
-            out += char(hexValue(encoded[i + 1]) * 16 + hexValue(encoded[i + 2]));
+        if (i + 2 < n && TextScan::hexValue(encoded[i + 1]) >= 0 && TextScan::hexValue(encoded[i + 2]) >= 0) {
+            out += char(TextScan::hexValue(encoded[i + 1]) * 16 + TextScan::hexValue(encoded[i + 2]));
             i += 2;
         } else if (i + 1 < n && encoded[i + 1] == '\n') {
             i += 1;

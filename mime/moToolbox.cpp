@@ -5,6 +5,7 @@
 #include "Version.h"
 #include "mime/Charsets.h"
 #include "mime/QuotedPrintable.h"
+#include "platform/TextScan.h"
 
 #include <QTimeZone>
 
@@ -277,18 +278,6 @@ QString after(const QString &text, const QString &sep)
     return at < 0 ? QString() : text.mid(at + sep.size());
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 // Quoted-printable escapes of a text that is otherwise Unicode: each run of
 // "=XX" gives bytes in the converter's encoding (Latin-1 without one).
 QString decodeEscapes(const QString &s, const Charsets::TextConverter &conv)
@@ -302,8 +291,14 @@ QString decodeEscapes(const QString &s, const Charsets::TextConverter &conv)
         run.clear();
     };
     for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) == u'=' && i + 2 < s.size() && hexDigit(s.at(i + 1)) >= 0 && hexDigit(s.at(i + 2)) >= 0) {
-            run += char(hexDigit(s.at(i + 1)) * 16 + hexDigit(s.at(i + 2)));
+        int hi = -1;
+        int lo = -1;
+        if (s.at(i) == u'=' && i + 2 < s.size()) {
+            hi = TextScan::hexValue(s.at(i + 1).unicode());
+            lo = TextScan::hexValue(s.at(i + 2).unicode());
+        }
+        if (hi >= 0 && lo >= 0) {
+            run += char(hi * 16 + lo);
             i += 2;
         } else {
             flush();

@@ -116,6 +116,18 @@ inline qsizetype indexOfEither(QByteArrayView s, qsizetype from, char a, char b)
 
 inline qsizetype indexOf(QByteArrayView s, qsizetype from, char c) { return indexOfEither(s, from, c, c); }
 
+// The value of a hexadecimal digit, or -1 for any other character.
+inline int hexValue(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 // Makes every TAB, CR and LF of the n bytes a blank: text that must stay
 // one field of one line.
 inline void blankSeparators(char *p, qsizetype n)

@@ -10,7 +10,6 @@
 namespace qlm {
 
 namespace {
-constexpr int CountersEvery = 25;
 constexpr int RedrawEvery = 1000;
 } // namespace
 
@@ -53,13 +52,7 @@ QString Dlg_Mail::List_ImportAddressBookContacts(const AddressBook::Book &book, 
                           QStringLiteral("Indirizzo E-Mail non trovato") + QLatin1Char('\r');
                 continue;
             }
-            if (rows.admits(address, errors)) {
-                rows.add(first, surname, address, company);
-                if (rows.added() % CountersEvery == 0) {
-                    rows.flush();
-                    rows.showCounters();
-                }
-            }
+            rows.addIfAdmitted(first, surname, address, company, errors);
         }
         if (++looked % RedrawEvery == 0)
             m.presenter().refreshNow(this);

@@ -44,6 +44,20 @@ public:
 
     int added() const { return m_added; }
 
+    // The row, when admits() lets the address in; the counters are shown
+    // again every 25 rows added.
+    void addIfAdmitted(const QString &firstName, const QString &surname, const QString &address,
+                       const QString &company, QString &errors)
+    {
+        if (!admits(address, errors))
+            return;
+        add(firstName, surname, address, company);
+        if (m_added % 25 == 0) {
+            flush();
+            showCounters();
+        }
+    }
+
     // The check every import makes of an address before it adds the row: a
     // valid address that is no duplicate (any valid one while the duplicate
     // check is off) passes; otherwise its reasons go to `errors`, the

@@ -16,7 +16,6 @@ namespace qlm {
 
 namespace {
 
-constexpr int CountersEvery = 25;
 constexpr int RedrawEvery = 1000;
 
 // A quoted-printable value's bytes in a charset of the cards' own choosing.
@@ -70,13 +69,7 @@ QString Dlg_Mail::List_ImportVCFData(const QString &text, const QString &file)
         const QString surname = clean(card.surname);
         const QString company = clean(card.company);
         for (const QString &address : card.addresses) {
-            if (rows.admits(address, errors)) {
-                rows.add(first, surname, address, company);
-                if (rows.added() % CountersEvery == 0) {
-                    rows.flush();
-                    rows.showCounters();
-                }
-            }
+            rows.addIfAdmitted(first, surname, address, company, errors);
         }
         if (++looked % RedrawEvery == 0)
             m.presenter().refreshNow(this);

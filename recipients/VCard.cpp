@@ -2,6 +2,7 @@
 
 #include "recipients/ImportedText.h"
 #include "recipients/MailParsingLib_v1_Lite.h"
+#include "platform/TextScan.h"
 
 #include <QFile>
 
@@ -75,27 +76,20 @@ QByteArray charsetOf(const QList<QStringView> &params)
     return {};
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 QByteArray quotedPrintableBytes(QStringView value)
 {
     QByteArray out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (c == QLatin1Char('=') && i + 2 < value.size() && hexValue(value.at(i + 1)) >= 0 &&
-            hexValue(value.at(i + 2)) >= 0) {
-            out += char(hexValue(value.at(i + 1)) * 16 + hexValue(value.at(i + 2)));
+        int hi = -1;
+        int lo = -1;
+        if (c == QLatin1Char('=') && i + 2 < value.size()) {
+            hi = TextScan::hexValue(value.at(i + 1).unicode());
+            lo = TextScan::hexValue(value.at(i + 2).unicode());
+        }
+        if (hi >= 0 && lo >= 0) {
+            out += char(hi * 16 + lo);
             i += 2;
         } else {
             out += QStringView(&c, 1).toUtf8();
