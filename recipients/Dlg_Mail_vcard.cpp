@@ -68,9 +68,8 @@ QString Dlg_Mail::List_ImportVCFData(const QString &text, const QString &file)
         const QString first = clean(card.firstName);
         const QString surname = clean(card.surname);
         const QString company = clean(card.company);
-        for (const QString &address : card.addresses) {
+        for (const QString &address : card.addresses)
             rows.addIfAdmitted(first, surname, address, company, errors);
-        }
         if (++looked % RedrawEvery == 0)
             m.presenter().refreshNow(this);
         if ((cancelled = m.presenter().userCancelled()))
